@@ -44,9 +44,10 @@ run_ctest() { # <build dir> <name in the summary>
     fi
     failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    # ctest counts a test that did not run (skipped, disabled) among the passed ones; it lists them.
+    # ctest counts a skipped test among the passed ones and lists it apart (a disabled one it counts
+    # nowhere, and lists too).
     not_run=$(sed -n '/^The following tests did not run:/,/^$/p' "$log" |
-        sed -nE 's/^[[:space:]]+[0-9]+ - (.+) \([A-Za-z ]+\)$/\1/p')
+        sed -nE 's/^[[:space:]]+[0-9]+ - (.+) \(Skipped\)$/\1/p')
     rm -f "$log"
     local skipped=0
     [ -z "$not_run" ] || skipped=$(wc -l <<<"$not_run")
