@@ -1,0 +1,53 @@
+#include "tests/support/pixels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vellumo::test {
+
+PixelTest near(QRgb colour, int tolerance) {
+    return [colour, tolerance](QRgb p) {
+        return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+               std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
+    };
+}
+
+bool isDark(QRgb pixel) {
+    return qGray(pixel) < 100;
+}
+
+bool isColoured(QRgb pixel) {
+    const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    return high - low >= 60;
+}
+
+namespace {
+
+template <typename Visit>
+void forEachMatch(const QImage& image, const QRect& area, const PixelTest& test, Visit visit) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRect r = area.intersected(argb.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (test(argb.pixel(x, y)))
+                visit(x, y);
+        }
+    }
+}
+
+} // namespace
+
+int countPixels(const QImage& image, const QRect& area, const PixelTest& test) {
+    int n = 0;
+    forEachMatch(image, area, test, [&](int, int) { ++n; });
+    return n;
+}
+
+QRect boundsOf(const QImage& image, const QRect& area, const PixelTest& test) {
+    QRect bounds;
+    forEachMatch(image, area, test, [&](int x, int y) { bounds |= QRect(x, y, 1, 1); });
+    return bounds;
+}
+
+} // namespace vellumo::test
