@@ -1,5 +1,8 @@
 #include "tests/support/pixels.h"
 
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -48,6 +51,16 @@ QRect boundsOf(const QImage& image, const QRect& area, const PixelTest& test) {
     QRect bounds;
     forEachMatch(image, area, test, [&](int x, int y) { bounds |= QRect(x, y, 1, 1); });
     return bounds;
+}
+
+QRect rectIn(const QWidget& window, const QWidget& child, const QRect& rect) {
+    return rect.translated(child.mapTo(&window, QPoint(0, 0)));
+}
+
+QRect rowIn(const QWidget& window, const QTreeWidgetItem& item) {
+    QTreeWidget* tree = item.treeWidget();
+    const QRect row = tree->visualItemRect(&item);
+    return rectIn(window, *tree->viewport(), QRect(0, row.top(), tree->viewport()->width(), row.height()));
 }
 
 } // namespace vellumo::test

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class QTreeWidgetItem;
+class QWidget;
+
 namespace vellumo::test {
 
 using PixelTest = std::function<bool(QRgb)>;
@@ -23,5 +26,11 @@ bool isColoured(QRgb pixel);
 int countPixels(const QImage& image, const QRect& area, const PixelTest& test);
 // The smallest rectangle holding them (null when there is none).
 QRect boundsOf(const QImage& image, const QRect& area, const PixelTest& test);
+
+// A rectangle of child's (in its coordinates) in those of its ancestor window, as a grab of the
+// window shows it.
+QRect rectIn(const QWidget& window, const QWidget& child, const QRect& rect);
+// Where a tree shows an item's row, in the window's coordinates.
+QRect rowIn(const QWidget& window, const QTreeWidgetItem& item);
 
 } // namespace vellumo::test
