@@ -104,24 +104,36 @@ $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 remove_policy
 own_policy=0
 
-# The units the new packages enabled: disabled, and stopped in case something started them anyway.
-if command -v systemctl >/dev/null; then
-    after=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 2>/dev/null | awk '$1 == "ii" { print $2 }' | sort)
-    disabled=()
-    while IFS= read -r pkg; do
-        while IFS= read -r unit_file; do
-            unit=$(basename "$unit_file")
-            case "$unit" in *@.*) continue ;; esac # templates are enabled per instance, not here
-            if [ "$(systemctl is-enabled "$unit" 2>/dev/null)" = enabled ]; then
-                $SUDO systemctl disable --quiet "$unit" 2>/dev/null || true
-                disabled+=("$unit")
-            fi
-            if [ -d /run/systemd/system ] && systemctl is-active --quiet "$unit" 2>/dev/null; then
-                $SUDO systemctl stop "$unit" || true
-            fi
-        done < <(dpkg -L "$pkg" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket|timer|path)$' || true)
-    done < <(comm -13 <(echo "$before") <(echo "$after"))
-    if [ ${#disabled[@]} -ne 0 ]; then
-        echo "setup: left disabled and stopped (the packages enabled them): ${disabled[*]}"
+# disable_unit <unit>: disables a unit if it is enabled; fails if it was not.
+disable_unit() {
+    if command -v systemctl >/dev/null; then
+        [ "$(systemctl is-enabled "$1" 2>/dev/null)" = enabled ] || return 1
+        $SUDO systemctl disable --quiet "$1" 2>/dev/null || true
+    else
+        # No systemd (yet) in a minimal system: a unit is enabled by its links alone, which the
+        # packages make all the same, and which a later systemd would follow.
+        local links
+        links=$(find /etc/systemd/system \( -path "*.wants/$1" -o -path "*.requires/$1" \) 2>/dev/null)
+        [ -n "$links" ] || return 1
+        while IFS= read -r link; do $SUDO rm -f "$link"; done <<<"$links"
     fi
+}
+
+# The units the new packages enabled: disabled, and stopped in case something started them anyway.
+after=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 2>/dev/null | awk '$1 == "ii" { print $2 }' | sort)
+disabled=()
+while IFS= read -r pkg; do
+    while IFS= read -r unit_file; do
+        unit=$(basename "$unit_file")
+        case "$unit" in *@.*) continue ;; esac # templates are enabled per instance, not here
+        if disable_unit "$unit"; then
+            disabled+=("$unit")
+        fi
+        if [ -d /run/systemd/system ] && systemctl is-active --quiet "$unit" 2>/dev/null; then
+            $SUDO systemctl stop "$unit" || true
+        fi
+    done < <(dpkg -L "$pkg" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket|timer|path)$' || true)
+done < <(comm -13 <(echo "$before") <(echo "$after"))
+if [ ${#disabled[@]} -ne 0 ]; then
+    echo "setup: left disabled and stopped (the packages enabled them): ${disabled[*]}"
 fi
