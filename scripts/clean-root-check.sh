@@ -191,8 +191,12 @@ git -C "$root1/src/vellumo" -c user.name=clean-root-check -c user.email=check@ve
 # Root 1 starts without the base's policy-rc.d: the scripts must keep the services they install from
 # starting by themselves (scripts/setup.sh). Root 2 keeps it: there only the package is installed.
 rm -f "$root1/usr/sbin/policy-rc.d"
-enabled_units() { # <root>: the systemd units enabled in it, one a line
-    find "$1/etc/systemd/system" -path '*.wants/*' -printf '%f\n' 2>/dev/null | sort
+# The services, sockets, timers and paths enabled in a root, one a line: not the targets nor the
+# instances of templates (the console's getty@tty1) that systemd enables for itself when a package
+# pulls it into a minimal root.
+enabled_units() { # <root>
+    find "$1/etc/systemd/system" \( -path '*.wants/*' -o -path '*.requires/*' \) -printf '%f\n' 2>/dev/null |
+        grep -Ev '@|\.target$' | sort -u || true
 }
 units_before=$(enabled_units "$root1")
 port_must_be_free
