@@ -6,6 +6,11 @@
 #
 # A sanitized build spends most of a test's time starting the process and checking it for leaks at
 # its end; a suite at a time keeps that to once per suite, and the suites still run apart.
+#
+# A suite in which a case skipped (GTEST_SKIP) and none failed is reported by ctest as skipped, not
+# passed: its output then ends with gtest's list of skipped cases (and the count of disabled ones).
+# A failure, or anything printed after the list (a leak report), makes the expression miss, and the
+# exit status decides: ctest takes a match of SKIP_REGULAR_EXPRESSION over a failing exit status.
 execute_process(
     COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${TEST_WORKING_DIR}"
@@ -15,6 +20,8 @@ execute_process(
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}):\n${listing}")
 endif()
+
+set(skipped "\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n)*(\n *YOU HAVE [0-9]+ DISABLED TESTS?\n\n)?$")
 
 set(content "")
 string(REPLACE "\n" ";" lines "${listing}")
@@ -29,7 +36,8 @@ foreach(line IN LISTS lines)
         string(APPEND content
             "add_test([=[${name}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${name}]=])\n"
             "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${TEST_WORKING_DIR}]=]"
-            " TIMEOUT ${TEST_TIMEOUT} ENVIRONMENT [=[${TEST_ENVIRONMENT}]=])\n")
+            " TIMEOUT ${TEST_TIMEOUT} ENVIRONMENT [=[${TEST_ENVIRONMENT}]=]"
+            " SKIP_REGULAR_EXPRESSION [=[${skipped}]=])\n")
     endif()
 endforeach()
 file(WRITE "${OUTPUT}" "${content}")

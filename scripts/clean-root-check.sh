@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shows on clean Debian 12 systems that the README's commands are enough: from a copy of this
-# repository to a listening program, to a package, and to that package installed and started by a new
-# user. Run by hand, as root; needs debootstrap (scripts/setup.sh installs it) and network access to a
-# Debian mirror. Takes a quarter of an hour or more, most of it downloading and building.
+# repository to a listening program, to a package, to every test passing, and to that package installed
+# and started by a new user. Run by hand, as root; needs debootstrap (`scripts/setup.sh clean-root`
+# installs what it needs) and network access to a Debian mirror. Takes three quarters of an hour or
+# more, most of it downloading, building and testing.
 #
 #   1. debootstrap makes a minimal Debian 12 root (variant minbase), kept as a tarball so that the
 #      second root is as clean as the first;
@@ -10,7 +11,10 @@
 #      tree would hold them), and `scripts/run.sh` runs as root with no terminal to answer a prompt
 #      until the program listens on TCP 32666: the time from the command to that moment;
 #   3. root 1: the program is stopped and `scripts/package.sh` makes the package (lintian included);
-#   4. root 2: `apt install ./vellumo_<version>_<arch>.deb`, a new user, `vellumo` started by that user
+#   4. root 1: `scripts/test.sh` must pass (its summary goes to the figures); afterwards nothing the
+#      scripts installed may listen on TCP 80 or be enabled as a systemd unit, and the policy-rc.d that
+#      scripts/setup.sh puts up while it installs must be gone;
+#   5. root 2: `apt install ./vellumo_<version>_<arch>.deb`, a new user, `vellumo` started by that user
 #      in a login shell without a display: it must listen, answer a GET with 403 and make the user's
 #      folders, each the user's alone; then `apt remove` must leave a logon entry that does nothing.
 #
@@ -33,7 +37,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 for tool in debootstrap wget unshare chroot git tar; do
     command -v "$tool" >/dev/null || {
-        echo "clean-root-check: $tool is missing (scripts/setup.sh installs it)"
+        echo "clean-root-check: $tool is missing (scripts/setup.sh clean-root installs it)"
         exit 1
     }
 done
@@ -150,6 +154,8 @@ if ! wget -q --spider --tries=2 --timeout=20 "$mirror/dists/bookworm/InRelease";
     exit 2
 fi
 port_must_be_free
+web_before=0
+if port=80 port_listening; then web_before=1; fi
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -177,6 +183,22 @@ root1="$work/base"
 mkdir -p "$root1/src/vellumo"
 git -C "$repo" ls-files -z --cached --others --exclude-standard |
     tar -C "$repo" --null -T - -cf - | tar -C "$root1/src/vellumo" -xf -
+# A repository of its own, as a clone is: the checks of scripts/test.sh ask git for the tree's files.
+git -C "$root1/src/vellumo" init -q
+git -C "$root1/src/vellumo" add -A
+git -C "$root1/src/vellumo" -c user.name=clean-root-check -c user.email=check@vellumo.invalid \
+    commit -q -m "the tree under check"
+# Root 1 starts without the base's policy-rc.d: the scripts must keep the services they install from
+# starting by themselves (scripts/setup.sh). Root 2 keeps it: there only the package is installed.
+rm -f "$root1/usr/sbin/policy-rc.d"
+# The services, sockets, timers and paths enabled in a root, one a line: not the targets nor the
+# instances of templates (the console's getty@tty1) that systemd enables for itself when a package
+# pulls it into a minimal root.
+enabled_units() { # <root>
+    find "$1/etc/systemd/system" \( -path '*.wants/*' -o -path '*.requires/*' \) -printf '%f\n' 2>/dev/null |
+        grep -Ev '@|\.target$' | sort -u || true
+}
+units_before=$(enabled_units "$root1")
 port_must_be_free
 t0=$(date +%s)
 in_root --exec "$root1" bash -c 'cd /src/vellumo && exec scripts/run.sh' </dev/null >"$work/run.log" 2>&1 &
@@ -209,7 +231,34 @@ deb=$(tail -n 1 "$work/package.log")
 deb_name=$(basename "$deb")
 cp "$root1$deb" "$work/$deb_name"
 
-echo "== 4. root 2: apt install ./$deb_name, then vellumo started by a new user"
+echo "== 4. root 1: scripts/test.sh"
+t0=$(date +%s)
+if ! in_root "$root1" bash -c 'cd /src/vellumo && exec scripts/test.sh' </dev/null >"$work/test.log" 2>&1; then
+    echo "clean-root-check: scripts/test.sh failed; the end of its log ($work/test.log):"
+    tail -n 60 "$work/test.log"
+    exit 1
+fi
+figures+=("root 1, scripts/test.sh: $(minutes "$(seconds_since "$t0")")")
+while IFS= read -r line; do
+    figures+=("root 1, scripts/test.sh: $line")
+done < <(grep -E '^(tests|sanitized tests|fuzz): ' "$work/test.log")
+if [ -e "$root1/usr/sbin/policy-rc.d" ]; then
+    echo "clean-root-check: scripts/setup.sh left $root1/usr/sbin/policy-rc.d behind"
+    exit 1
+fi
+new_units=$(comm -13 <(echo "$units_before") <(enabled_units "$root1"))
+if [ -n "$new_units" ]; then
+    echo "clean-root-check: the scripts left systemd units enabled: $new_units"
+    exit 1
+fi
+# (The roots share this machine's network: only a listener that was not there before counts.)
+if [ "$web_before" = 0 ] && port=80 port_listening; then
+    echo "clean-root-check: something listens on TCP 80 after the scripts ran"
+    exit 1
+fi
+figures+=("root 1, after the scripts: no unit enabled, nothing on TCP 80, no policy-rc.d left")
+
+echo "== 5. root 2: apt install ./$deb_name, then vellumo started by a new user"
 root2="$work/second"
 mkdir -p "$root2"
 tar -C "$root2" -xf "$work/base.tar"

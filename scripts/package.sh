@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Debian package build-package/vellumo_<version>-<revision>_<arch>.deb the way Debian builds
-# one, and checks it. Installs what is missing first.
+# one, and checks it. Installs what is missing first (scripts/setup.sh package).
 #   - Only what the program folder needs is built (no tests, no benchmarks), as a `None` build with the
 #     flags of dpkg-buildflags, hardening included (bind now, fortified functions, stack protector).
 #   - cpack stages the install rules of packaging/, strips the binaries and makes the package.
@@ -11,7 +11,7 @@
 #   sudo apt install ./build-package/vellumo_<version>-<revision>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh package
 
 export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 cppflags=$(dpkg-buildflags --get CPPFLAGS)

@@ -2,15 +2,21 @@
 # Builds everything and runs every test: the normal build (Release), the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz drivers for a bounded time, and, with
 # VELLUMO_PACKAGE_CHECK=1, the Debian package as scripts/package.sh makes it (checked by lintian).
-# Installs what is missing first. Every build here treats warnings as errors (VELLUMO_WERROR), so that
-# the tree stays free of them; a user's build only shows them.
-# The tests include the desktop scenarios (tests/desktop, label "desktop"): the real program on an X
-# server of each scenario's own; the sanitized build runs their short ones (ShortDesktop.*).
+# Installs what is missing first (scripts/setup.sh test). Every build here treats warnings as errors
+# (VELLUMO_WERROR), so that the tree stays free of them; a user's build only shows them.
+# Each build has a folder of its own, configured one way only, so that nothing in it is ever rebuilt
+# for a changed option: build-test/ (Release, tests and benchmarks), build-asan/, build-fuzz/.
+# build/ is scripts/run.sh's, without -Werror, and is left alone.
+# The tests include the desktop scenarios (tests/desktop, label "desktop"): the real program from
+# build-test/Vellumo/ on an X server of each scenario's own; the sanitized build runs their short ones
+# (ShortDesktop.*).
+# The summary counts skipped tests apart. With CI=true a skipped test labelled "desktop" or "install"
+# fails the run: on the CI machine everything they need is installed and they must run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 # The habits a command checks come first: they take seconds.
 echo "== format and include boundaries (at ${SECONDS} s)"
@@ -22,27 +28,53 @@ jobs=$(nproc)
 fuzz_seconds=${VELLUMO_FUZZ_SECONDS:-60}
 summary=()
 
-run_ctest() { # <build dir> <label>
-    local log
+# The tests that must run on the CI machine: a skip there means a missing tool or right, not a choice.
+must_run_labels='^(desktop|install)$'
+
+run_ctest() { # <build dir> <name in the summary>
+    local log line total failed passed not_run must_run skipped_here=()
     log=$(mktemp)
     if ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300 2>&1 | tee "$log"; then :; fi
-    local line passed failed
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
-    rm -f "$log"
-    if [ -z "$line" ]; then echo "$2: ctest printed no summary"; return 1; fi
+    if [ -z "$line" ]; then
+        rm -f "$log"
+        echo "$2: ctest printed no summary"
+        summary+=("$2: ctest printed no summary")
+        return 1
+    fi
     failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((total - failed))
-    summary+=("$2: $passed passed, $failed failed")
+    # ctest counts a skipped test among the passed ones and lists it apart (a disabled one it counts
+    # nowhere, and lists too).
+    not_run=$(sed -n '/^The following tests did not run:/,/^$/p' "$log" |
+        sed -nE 's/^[[:space:]]+[0-9]+ - (.+) \(Skipped\)$/\1/p')
+    rm -f "$log"
+    local skipped=0
+    [ -z "$not_run" ] || skipped=$(wc -l <<<"$not_run")
+    passed=$((total - failed - skipped))
+    summary+=("$2: $passed passed, $failed failed, $skipped skipped")
+    if [ "${CI:-}" = true ] && [ -n "$not_run" ]; then
+        must_run=$(ctest --test-dir "$1" -N -L "$must_run_labels" | sed -nE 's/^ *Test +#[0-9]+: (.+)$/\1/p')
+        while IFS= read -r t; do
+            grep -qxF -- "$t" <<<"$must_run" && skipped_here+=("$t")
+        done <<<"$not_run"
+        if [ ${#skipped_here[@]} -ne 0 ]; then
+            echo "$2: these tests must run on CI and skipped (their reasons: $1/Testing/Temporary/LastTest.log):"
+            printf '  %s\n' "${skipped_here[@]}"
+            summary+=("$2: ${#skipped_here[@]} desktop or install test(s) skipped on CI")
+            return 1
+        fi
+    fi
     [ "$failed" -eq 0 ]
 }
 
 echo "== build (Release) (at ${SECONDS} s)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMO_WERROR=ON -DVELLUMO_TESTS=ON -DVELLUMO_BENCH=ON \
-    >/dev/null
-cmake --build build -j "$jobs"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMO_WERROR=ON -DVELLUMO_TESTS=ON \
+    -DVELLUMO_BENCH=ON >/dev/null
+cmake --build build-test -j "$jobs"
 echo "== tests (at ${SECONDS} s)"
-run_ctest build tests
+stop() { printf '%s\n' "${summary[@]}"; exit 1; }
+run_ctest build-test tests || stop
 
 # The sanitizer options are in force for the build too: it runs the tests to list them. The desktop
 # scenarios start the program with strict_string_checks=0 instead (see tests/desktop/station.h: the X
@@ -57,7 +89,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLUMO_SANITIZE=ON
     -DVELLUMO_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== tests under sanitizers (at ${SECONDS} s)"
-run_ctest build-asan "sanitized tests"
+run_ctest build-asan "sanitized tests" || stop
 
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
     echo "== fuzz drivers, ${fuzz_seconds} s in all (at ${SECONDS} s)"
@@ -86,7 +118,7 @@ if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
         rm -rf "$corpus"
     done
     summary+=("fuzz: $fuzz_ok passed, $fuzz_bad failed")
-    [ "$fuzz_bad" -eq 0 ] || { printf '%s\n' "${summary[@]}"; exit 1; }
+    [ "$fuzz_bad" -eq 0 ] || stop
 fi
 
 # The package as a user or a packager makes it: the distribution's flags, stripped, lintian-clean.
@@ -98,8 +130,7 @@ if [ "${VELLUMO_PACKAGE_CHECK:-0}" = 1 ]; then
         summary+=("package: made, lintian without errors or warnings")
     else
         summary+=("package: FAILED")
-        printf '%s\n' "${summary[@]}"
-        exit 1
+        stop
     fi
 fi
 

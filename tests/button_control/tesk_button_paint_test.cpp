@@ -3,6 +3,7 @@
 #include "tests/button_control/button_fixture.h"
 
 #include "platform/drawing/system_colors.h"
+#include "tests/support/pixels.h"
 
 #include <QDir>
 #include <QPainter>
@@ -281,7 +282,9 @@ TEST_F(ButtonCapture, TransparentCapturesTheContainersLogicalPixelsAtAnyScale) {
     EXPECT_EQ(b.surfaceImage().pixel(3, 5) & 0xFFFFFFu, PatternedContainer::at(40, 26) & 0xFFFFFFu);
 }
 
-// The looks as the user sees them, for a look by eye: build/screenshots/button_<look>.png.
+// The looks as the user sees them, in every state: the picture in its colours left of a dark caption
+// when enabled, greyed with the caption when disabled; pressed differs from normal, and so does hover
+// for the looks that show it. Written for a look by eye to <build>/screenshots/button_<look>.png.
 TEST_F(ButtonPaint, Screenshots) {
     const QString folder = QStringLiteral(VELLUMO_PROGRAM_DIR) + QStringLiteral("/../screenshots");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -305,6 +308,7 @@ TEST_F(ButtonPaint, Screenshots) {
         QString name = buttonEnumName("ButtonTypes", look).toLower();
         name.replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('-'));
         int column = 0;
+        QImage shown[4];
         for (int state = 0; state < 4; ++state) {
             button->setEnabledProperty(state != 3);
             cursor = QPoint(-1000, -1000);
@@ -312,7 +316,8 @@ TEST_F(ButtonPaint, Screenshots) {
             if (state == 1)
                 hover();
             button->Redraw(state == 2 ? 2 : 0, true);
-            const QImage image = button->surfaceImage();
+            const QImage image = button->surfaceImage().convertToFormat(QImage::Format_RGB32);
+            shown[state] = image;
             QPainter painter(&sheet);
             painter.setClipRegion(button->buttonRegion().translated(5 + column * 120, 5 + rowIndex * 34));
             painter.drawImage(5 + column * 120, 5 + rowIndex * 34, image);
@@ -322,6 +327,25 @@ TEST_F(ButtonPaint, Screenshots) {
             ++column;
         }
         ++rowIndex;
+        SCOPED_TRACE(name.toStdString());
+        const QRect inside = shown[0].rect().adjusted(3, 3, -3, -3);
+        // The picture's green (Office XP shows it faded until hovered); the caption's dark grey, not the
+        // picture's blue nor a coloured border.
+        const PixelTest green = [](QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40; };
+        const PixelTest text = [](QRgb p) { return isDark(p) && !isColoured(p); };
+        const QRect picture = boundsOf(shown[0], inside, green);
+        const QRect caption = boundsOf(shown[0], inside, text);
+        ASSERT_FALSE(picture.isNull()) << "no picture";
+        ASSERT_FALSE(caption.isNull()) << "no caption";
+        EXPECT_GE(picture.width(), 8);
+        EXPECT_LT(picture.right(), caption.left()) << "the picture is not left of the caption";
+        EXPECT_NEAR(caption.center().y(), shown[0].height() / 2, 3);
+        EXPECT_EQ(countPixels(shown[3], inside, green), 0) << "the disabled picture keeps its colours";
+        EXPECT_EQ(countPixels(shown[3], caption, text), 0) << "the disabled caption is dark";
+        EXPECT_NE(shown[2], shown[0]) << "pressed looks like normal";
+        if (look == FlatHighlight || look == OfficeXP || look == Hover3D) {
+            EXPECT_NE(shown[1], shown[0]) << "hover looks like normal";
+        }
     }
     EXPECT_TRUE(sheet.save(folder + QStringLiteral("/button_looks.png")));
 }

@@ -391,7 +391,14 @@ struct BadCase {
     QByteArray request;
     QString logged; // start of the type 2 / subtype 3 record's text
     bool disconnectRecord;
+    // A method the server does not serve is logged as type 2 / subtype 0: the method and the target.
+    QString method = QString();
+    QString target = QString();
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadRequest : public HttpServer, public ::testing::WithParamInterface<BadCase> {};
 
@@ -409,6 +416,16 @@ TEST_P(BadRequest, IsLoggedAndClosedWithoutAReply) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].Event.Method, QStringLiteral("ERROR"));
         EXPECT_TRUE(errors[0].Event.Text.startsWith(GetParam().logged)) << errors[0].Event.Text.toStdString();
+    }
+    const auto methods = host.logsOf(2, 0);
+    if (GetParam().method.isEmpty()) {
+        EXPECT_TRUE(methods.empty());
+    } else {
+        ASSERT_EQ(methods.size(), 1u);
+        EXPECT_EQ(methods[0].Event.Method, GetParam().method);
+        EXPECT_EQ(methods[0].Event.Text, GetParam().target);
+        EXPECT_EQ(methods[0].Event.HTTPVersion, QStringLiteral("HTTP/1.1"));
+        EXPECT_EQ(methods[0].Event.IP, QStringLiteral("127.0.0.1"));
     }
     EXPECT_EQ(host.logsOf(5, 1).size(), GetParam().disconnectRecord ? 1u : 0u);
     // The server goes on serving.
@@ -440,8 +457,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"endless_empty_lines", QByteArray(70000, '\n').replace("\n", "\r\n"),
                 QStringLiteral("Request head too large"), true},
         BadCase{"two_part_line", "GET /\r\n\r\n", QStringLiteral("Bad Request Line: GET /"), false},
-        BadCase{"put", "PUT / HTTP/1.1\r\n\r\n", QString(), true},
-        BadCase{"options", "OPTIONS * HTTP/1.1\r\n\r\n", QString(), true}),
+        BadCase{"put", "PUT /x.txt HTTP/1.1\r\n\r\n", QString(), true, QStringLiteral("PUT"), QStringLiteral("/x.txt")},
+        BadCase{"options", "OPTIONS * HTTP/1.1\r\n\r\n", QString(), true, QStringLiteral("OPTIONS"),
+                QStringLiteral("*")},
+        BadCase{"lower_case_delete", "delete /m HTTP/1.1\r\n\r\n", QString(), true, QStringLiteral("DELETE"),
+                QStringLiteral("/m")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpServer, PipelinedRequestsAndEmptyLinesAreReadWithoutMovingWhatFollows) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 using namespace vellumo;
@@ -175,14 +176,84 @@ TEST(Gossamer, ExtensionToMIME) {
     EXPECT_EQ(Gossamer::ExtensionToMIME(QStringLiteral("exe")), QStringLiteral("application/octet-stream"));
 }
 
-TEST(Gossamer, UTCStringIsTheHttpDateOfTheUtcTime) {
-    const QDateTime local(QDate(2026, 12, 8), QTime(10, 5, 3));
-    const int offset = QDateTime::currentDateTime().offsetFromUtc();
-    const QDateTime utc = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(-offset);
-    const QString expected = QLocale::c().toString(utc, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + " GMT";
-    EXPECT_EQ(Gossamer::UTCString(local), expected);
-    if (offset == 0) {
-        EXPECT_EQ(Gossamer::UTCString(local), QStringLiteral("Tue, 08 Dec 2026 10:05:03 GMT"));
+// The station's time zone for one test: TZ as POSIX writes it (the sign is the other way round:
+// "IST-5:30" is 5 h 30 ahead of UTC), so no zone database is needed.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+struct HttpDateCase {
+    const char* name;
+    const char* zone;
+    QDateTime local; // a local time of that zone
+    QString expected;
+};
+
+void PrintTo(const HttpDateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UTCStringInAZone : public ::testing::TestWithParam<HttpDateCase> {};
+
+// The date goes out in UTC: the local time less the zone's offset from UTC as it stands now, daylight
+// time included when it is in effect now (the time converted is the current one).
+TEST_P(UTCStringInAZone, IsTheHttpDateOfTheUtcTime) {
+    const TimeZoneScope zone(GetParam().zone);
+    EXPECT_EQ(Gossamer::UTCString(GetParam().local), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gossamer, UTCStringInAZone,
+    ::testing::Values(
+        HttpDateCase{"utc", "UTC0", QDateTime(QDate(2026, 12, 8), QTime(10, 5, 3)),
+                     QStringLiteral("Tue, 08 Dec 2026 10:05:03 GMT")},
+        HttpDateCase{"ahead_by_five_and_a_half_hours", "IST-5:30", QDateTime(QDate(2026, 12, 8), QTime(10, 5, 3)),
+                     QStringLiteral("Tue, 08 Dec 2026 04:35:03 GMT")},
+        HttpDateCase{"behind_by_three_hours_into_the_next_day", "ART3", QDateTime(QDate(2026, 12, 8), QTime(22, 30, 0)),
+                     QStringLiteral("Wed, 09 Dec 2026 01:30:00 GMT")},
+        HttpDateCase{"ahead_by_thirteen_hours_into_the_year_before", "TOT-13",
+                     QDateTime(QDate(2027, 1, 1), QTime(5, 0, 0)), QStringLiteral("Thu, 31 Dec 2026 16:00:00 GMT")},
+        // Daylight time in effect all year (from 1 January 0:00 to 31 December 24:00 + 1 h): New York's
+        // zone is then 4 h behind, not 5, whatever the day.
+        HttpDateCase{"daylight_time_in_effect", "EST5EDT,0/0,J365/25", QDateTime(QDate(2026, 12, 8), QTime(10, 5, 3)),
+                     QStringLiteral("Tue, 08 Dec 2026 14:05:03 GMT")},
+        HttpDateCase{"daylight_time_at_the_turn_of_the_year", "EST5EDT,0/0,J365/25",
+                     QDateTime(QDate(2026, 12, 31), QTime(20, 0, 0)), QStringLiteral("Fri, 01 Jan 2027 00:00:00 GMT")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Date header's time is now's: in a zone ahead of UTC and one behind, it names the UTC second of
+// the call (read again when the second turned during the call).
+TEST(Gossamer, UTCStringNowIsTheUtcTimeInAnyZone) {
+    for (const char* zone : {"IST-5:30", "ART3", "EST5EDT,0/0,J365/25"}) {
+        const TimeZoneScope scope(zone);
+        QString expected, now;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QDateTime before = QDateTime::currentDateTimeUtc();
+            now = Gossamer::UTCStringNow();
+            const QDateTime after = QDateTime::currentDateTimeUtc();
+            if (before.toSecsSinceEpoch() != after.toSecsSinceEpoch())
+                continue;
+            expected = QLocale::c().toString(before, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + " GMT";
+            break;
+        }
+        EXPECT_EQ(now, expected) << zone;
     }
 }
 

@@ -291,6 +291,34 @@ TEST_F(UnpackedPackage, ChangelogIsCompressedAndItsNewestEntryIsThePackagesVersi
     EXPECT_TRUE(text.output.startsWith("vellumo (" + version.toUtf8() + ") ")) << text.output.constData();
 }
 
+// The manual pages and the software centres show the version the package installs, not one written
+// by hand beside it.
+TEST_F(UnpackedPackage, ManualPagesAndAppStreamReleaseNameThePackagesVersion) {
+    const QString version =
+        QString::fromUtf8(
+            test::runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), kPackage, QStringLiteral("Version")})
+                .output)
+            .trimmed()
+            .section(u'-', 0, 0);
+    ASSERT_FALSE(version.isEmpty());
+    for (const char* page : {"vellumo", "kippler"}) {
+        const test::CommandOutcome text = test::runCommand(
+            QStringLiteral("gzip"),
+            {QStringLiteral("-dc"), unpacked(QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(QLatin1String(page)))});
+        ASSERT_EQ(text.code, 0) << text.output.constData();
+        const QString heading = QString::fromUtf8(text.output).section(u'\n', 0, 0);
+        EXPECT_TRUE(heading.startsWith(QStringLiteral(".TH ")) &&
+                    heading.contains(QStringLiteral("\"Vellumo %1\"").arg(version)))
+            << page << ": " << qPrintable(heading);
+    }
+    const QRegularExpressionMatch release =
+        QRegularExpression(QStringLiteral("<release version=\"([^\"]+)\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\""))
+            .match(QString::fromUtf8(
+                contents(unpacked(QStringLiteral("/usr/share/metainfo/org.vellumo.Vellumo.metainfo.xml")))));
+    ASSERT_TRUE(release.hasMatch());
+    EXPECT_EQ(release.captured(1), version);
+}
+
 TEST_F(UnpackedPackage, DebianNotesSayThatTheProgramListensOnTcp32666OnEveryInterface) {
     const QString notes =
         words(QString::fromUtf8(contents(unpacked(QStringLiteral("/usr/share/doc/vellumo/README.Debian")))));

@@ -26,6 +26,7 @@
 #include "tests/support/fake_name_resolver.h"
 #include "tests/support/fake_network_neighbourhood.h"
 #include "tests/support/peer_requests.h"
+#include "tests/support/pixels.h"
 #include "tests/support/recording_sender_reports.h"
 #include "tests/support/tcp_test_client.h"
 #include "tests/support/window_fixture.h"
@@ -919,6 +920,7 @@ TEST_F(FrmMainTest, TheHelpButtonShowsTheHelpBalloon) {
 }
 
 TEST_F(FrmMainTest, ScreenshotOfAReceivedMessage) {
+    using namespace test; // the picture readers
     addRows({{"POSTE-COMPTA", "POSTE-ACCUEIL;", "10/12/2026 à 09:15:00", "Bonjour, la réunion est déplacée à 14 h.",
               "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red192\\green0\\blue0;}"
               "\\f0\\fs24 Bonjour,\\par la r\\'e9union est \\b d\\'e9plac\\'e9e\\b0  \\cf1 \\'e0 14 h\\cf0 .\\par}",
@@ -930,8 +932,28 @@ TEST_F(FrmMainTest, ScreenshotOfAReceivedMessage) {
     QCoreApplication::processEvents();
     const QString dir = QStringLiteral(VELLUMO_PROGRAM_DIR) + QStringLiteral("/../screenshots");
     QDir().mkpath(dir);
-    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/main_window.png")));
-    EXPECT_TRUE(w.statusLine().grab().save(dir + QStringLiteral("/status_line.png")));
+    const QImage shot = w.grab().toImage();
+    const QImage status = w.statusLine().grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/main_window.png")));
+    EXPECT_TRUE(status.save(dir + QStringLiteral("/status_line.png")));
+    // The message as its rich text says: dark text from the viewer's top left, and the red run
+    // ("à 14 h", colour 1 of its table) on the second line, right of where the line starts.
+    const QRect viewer = rectIn(w, w.viewer(), w.viewer().rect());
+    const QRect text = boundsOf(shot, viewer.adjusted(3, 3, -3, -3), isDark);
+    const QRect red = boundsOf(shot, viewer, near(qRgb(192, 0, 0), 60));
+    ASSERT_FALSE(text.isNull()) << "the viewer shows no text";
+    ASSERT_FALSE(red.isNull()) << "the viewer shows nothing in the message's red";
+    EXPECT_LT(text.left() - viewer.left(), 16);
+    EXPECT_LT(text.top() - viewer.top(), 24);
+    EXPECT_GT(red.top(), text.top() + 10) << "the red run is not on the second line";
+    EXPECT_GT(red.left(), text.left() + 40);
+    EXPECT_GT(countPixels(shot, viewer, near(qRgb(192, 0, 0), 60)), 20);
+    // The status line's text, at its left and in the middle of its height.
+    const QRect said = boundsOf(status, status.rect().adjusted(2, 2, -2, -2), isDark);
+    ASSERT_FALSE(said.isNull()) << "the status line shows no text";
+    EXPECT_LT(said.left(), 16);
+    EXPECT_NEAR(said.center().y(), status.height() / 2, 3);
+    EXPECT_LT(said.right(), status.width() * 3 / 4);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_network_neighbourhood.h"
+#include "tests/support/pixels.h"
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>
@@ -294,13 +295,36 @@ TEST_F(BrowserTest, TheWindowIsTranslatedFromTheLanguageFile) {
 }
 
 TEST_F(BrowserTest, Screenshot) {
+    using namespace test; // the picture readers
     frmNetWorkExplorer& w = browse();
     check("Microsoft Windows NetworkWORKGROUPPC02");
     node("Microsoft Windows NetworkWORKGROUPPC01")->setSelected(true);
     QCoreApplication::processEvents();
     const QString dir = QStringLiteral(VELLUMO_PROGRAM_DIR) + QStringLiteral("/../screenshots");
     QDir().mkpath(dir);
-    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/network_browser.png")));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/network_browser.png")));
+    // The selected computer's row in the selection colour, the checked one's box with a mark that
+    // the unchecked ones lack, and each computer's picture (a coloured icon) before its name.
+    const QRect pc01 = rowIn(w, *node("Microsoft Windows NetworkWORKGROUPPC01"));
+    const QRect pc02 = rowIn(w, *node("Microsoft Windows NetworkWORKGROUPPC02"));
+    const QRect pc03 = rowIn(w, *node("Microsoft Windows NetworkOFFICEPC03"));
+    const QColor selected = w.tree().palette().color(QPalette::Active, QPalette::Highlight);
+    // (Past the names, where only the row's background shows.)
+    const auto end = [](const QRect& row) { return row.adjusted(row.width() * 2 / 3, 1, 0, -1); };
+    EXPECT_EQ(countPixels(shot, end(pc01), near(selected.rgb(), 16)), end(pc01).width() * end(pc01).height());
+    EXPECT_EQ(countPixels(shot, end(pc02), near(selected.rgb(), 16)), 0);
+    const auto box = [&](const QRect& row) {
+        const QTreeWidget& tree = w.tree();
+        const int indent = tree.visualItemRect(node("Microsoft Windows NetworkWORKGROUPPC02")).left();
+        return QRect(row.left() + indent, row.top(), row.height(), row.height());
+    };
+    EXPECT_GT(countPixels(shot, box(pc02), isDark), 4) << "no mark in the checked box";
+    EXPECT_EQ(countPixels(shot, box(pc03), isDark), 0) << "a mark in an unchecked box";
+    for (const QRect& row : {pc01, pc02, pc03}) {
+        const QRect icon(box(row).right() + 1, row.top(), row.height() + 8, row.height());
+        EXPECT_GT(countPixels(shot, icon, isColoured), 8) << "no picture in the row at " << row.top();
+    }
 }
 
 } // namespace

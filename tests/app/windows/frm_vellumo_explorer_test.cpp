@@ -10,6 +10,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_name_resolver.h"
 #include "tests/support/fake_probe_network.h"
+#include "tests/support/pixels.h"
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>
@@ -280,6 +281,7 @@ TEST_F(ScanTest, TheWindowIsTranslatedFromTheLanguageFile) {
 }
 
 TEST_F(ScanTest, Screenshot) {
+    using namespace test; // the picture readers
     resolver.setLocalAddresses({QStringLiteral("192.168.1.20")});
     resolver.addHost(QStringLiteral("POSTE-ACCUEIL"), {QStringLiteral("192.168.1.4")});
     resolver.addHost(QStringLiteral("POSTE-COMPTA"), {QStringLiteral("192.168.1.12")});
@@ -289,7 +291,21 @@ TEST_F(ScanTest, Screenshot) {
     QCoreApplication::processEvents();
     const QString dir = QStringLiteral(VELLUMO_PROGRAM_DIR) + QStringLiteral("/../screenshots");
     QDir().mkpath(dir);
-    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/peer_scan.png")));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/peer_scan.png")));
+    // Both stations found, each with its picture; only the checked one's box holds a mark.
+    ASSERT_EQ(w.list().topLevelItemCount(), 2);
+    const QRect unchecked = rowIn(w, *w.list().topLevelItem(0));
+    const QRect checked = rowIn(w, *w.list().topLevelItem(1));
+    const auto box = [&](const QRect& row) { return QRect(row.left(), row.top(), row.height() + 4, row.height()); };
+    EXPECT_GT(countPixels(shot, box(checked), isDark), 4) << "no mark in the checked box";
+    EXPECT_EQ(countPixels(shot, box(unchecked), isDark), 0) << "a mark in an unchecked box";
+    for (const QRect& row : {unchecked, checked}) {
+        const QRect icon(box(row).right() + 1, row.top(), row.height() + 8, row.height());
+        EXPECT_GT(countPixels(shot, icon, isColoured), 8) << "no picture in the row at " << row.top();
+        EXPECT_GT(countPixels(shot, row.adjusted(icon.right() - row.left(), 0, 0, 0), isDark), 20)
+            << "no name in the row at " << row.top();
+    }
 }
 
 // ---- real sockets, in a network namespace of the test's own ----------------------------------------
