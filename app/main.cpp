@@ -5,6 +5,7 @@
 #include "app/station/station.h"
 #include "app/windows/main/frm_main.h"
 #include "platform/hosting/control_loader.h"
+#include "platform/net/running_copy_door.h"
 #include "platform/runtime/termination_signals.h"
 #include "platform/runtime/ui_hooks.h"
 #include "platform/settings/file_registry.h"
@@ -13,6 +14,7 @@
 #include "platform/widgets/screen_fit.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <csignal>
 #include <cstdio>
@@ -31,6 +33,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellumo: no display found; running without windows on the offscreen platform. "
                              "Messages are still received and stored.\n");
     }
+    // In a Wayland session with Xwayland the program runs on X11: a Wayland compositor cannot be asked
+    // to place a window, raise it or show it without giving it the keyboard, and a received message
+    // must do all three. The user's own choice of platform stands.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // The desktop's token of this start, read before Qt takes it for the first window: a second start
+    // hands it to the running copy instead.
+    const QByteArray activationToken = !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                           ? qgetenv("XDG_ACTIVATION_TOKEN")
+                                           : qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Vellumo"));
     // The program lives in the tray: hiding the last window does not end it.
@@ -71,8 +84,18 @@ int main(int argc, char** argv) {
     if (::isatty(STDERR_FILENO))
         station.setListeningNotice([](const QString& line) { std::fprintf(stderr, "%s\n", qUtf8Printable(line)); });
     if (!station.Start()) {
-        if (station.StartFailure().isEmpty())
-            return 0; // another copy runs in this folder
+        if (station.StartFailure().isEmpty()) {
+            // Another copy runs in this folder: its window comes up instead, and this start ends.
+            const auto pid = vellumo::RunningCopyDoor::askToShow(state.DataFolder(), activationToken);
+            const QString folder = QDir::toNativeSeparators(state.DataFolder());
+            if (pid)
+                std::fprintf(stderr, "vellumo: a copy already runs for %s (process %lld); its window is shown.\n",
+                             qUtf8Printable(folder), static_cast<long long>(*pid));
+            else
+                std::fprintf(stderr, "vellumo: a copy already runs for %s; it does not answer.\n",
+                             qUtf8Printable(folder));
+            return 0;
+        }
         std::fprintf(stderr, "vellumo: cannot take the lock of the program folder: %s\n",
                      station.StartFailure().toLocal8Bit().constData());
         return 1;
