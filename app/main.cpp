@@ -12,6 +12,7 @@
 #include "platform/shell/process_shell_start.h"
 #include "platform/widgets/qt_ui_hooks.h"
 #include "platform/widgets/screen_fit.h"
+#include "platform/widgets/x11_stacking.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     }
     vellumo::frmMain window(station, loader);
     window.Form_Load();
+    // Started into the tray, no window comes to end the desktop's start-up feedback (a busy pointer).
+    if (!window.isVisible())
+        vellumo::EndStartupFeedback(&window, activationToken);
 
     // The end of the desktop session and the termination signals quit as a Yes to the quit question
     // does: the other windows closed, the tray icon removed, the lock released; the store closes as

@@ -69,8 +69,8 @@ quint32 DbusDesktopNotifications::notify(const DesktopNotification& n) {
     if (n.clickable)
         actions << QString::fromLatin1(DefaultAction) << QString();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QString::fromLatin1(AppName) << n.replacesId << QStringLiteral("vellumo") << n.summary << n.body
-         << actions << hints << n.timeoutMs;
+    call << QString::fromLatin1(AppName) << n.replacesId << QStringLiteral("vellumo") << n.summary << n.body << actions
+         << hints << n.timeoutMs;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, NotifyTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return 0;

@@ -8,8 +8,8 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace vellumo {
 
@@ -71,7 +71,8 @@ void sendStartupMessage(xcb_connection_t* c, xcb_window_t window, const QByteArr
         event.format = 8;
         event.window = window;
         event.type = at == 0 ? begin : more;
-        std::memcpy(event.data.data8, bytes.constData() + at, static_cast<std::size_t>(std::min<qsizetype>(20, bytes.size() - at)));
+        std::memcpy(event.data.data8, bytes.constData() + at,
+                    static_cast<std::size_t>(std::min<qsizetype>(20, bytes.size() - at)));
         xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
     }
     xcb_flush(c);
@@ -125,6 +126,15 @@ quint32 StartupIdTime(const QByteArray& startupId) {
     bool ok = false;
     const quint32 time = startupId.mid(at + 5).toUInt(&ok);
     return ok ? time : 0;
+}
+
+bool EndStartupFeedback(QWidget* window, const QByteArray& startupId) {
+    xcb_connection_t* c = OnX11() ? connection() : nullptr;
+    if (!c || !window || startupId.isEmpty())
+        return false;
+    // Any window of the program's may carry the message; it need not be shown.
+    sendStartupMessage(c, static_cast<xcb_window_t>(window->window()->winId()), "remove: ID=" + startupId);
+    return true;
 }
 
 bool ActivateFromStart(QWidget* window, const QByteArray& startupId) {

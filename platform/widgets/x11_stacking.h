@@ -31,6 +31,8 @@ bool SetAboveState(QWidget* window, bool above);
 // Activates the window with the time of a start-up id ("..._TIME<n>") and ends that start's feedback.
 // Without a time in the id the window is activated as Qt does it.
 bool ActivateFromStart(QWidget* window, const QByteArray& startupId);
+// Ends the desktop's feedback of a start whose window is not shown (the program starts into the tray).
+bool EndStartupFeedback(QWidget* window, const QByteArray& startupId);
 // The time carried by a start-up id, 0 when it has none.
 quint32 StartupIdTime(const QByteArray& startupId);
 

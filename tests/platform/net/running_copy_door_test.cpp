@@ -57,12 +57,12 @@ TEST_P(Door, AnswersWithItsProcessAndHandsOnTheToken) {
     EXPECT_EQ(tokens, QList<QByteArray>({GetParam().token}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunningCopyDoor, Door,
-    ::testing::Values(DoorCase{"startup_id", 8, QByteArrayLiteral("gnome-shell-1234-host-vellumo-0_TIME5678")},
-                      DoorCase{"no_token", 8, QByteArray()},
-                      DoorCase{"folder_too_long_for_a_socket", 150, QByteArrayLiteral("abc")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RunningCopyDoor, Door,
+                         ::testing::Values(DoorCase{"startup_id", 8,
+                                                    QByteArrayLiteral("gnome-shell-1234-host-vellumo-0_TIME5678")},
+                                           DoorCase{"no_token", 8, QByteArray()},
+                                           DoorCase{"folder_too_long_for_a_socket", 150, QByteArrayLiteral("abc")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunningCopyDoor, AStaleSocketFileDoesNotKeepTheNextCopyOut) {
     QTemporaryDir folder;
