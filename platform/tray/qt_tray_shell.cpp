@@ -68,9 +68,11 @@ QtTrayShell::Kind QtTrayShell::currentKind() const {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return Kind::Headless;
+    // Asked together with Qt's first look, so that both settle on the same kind for the whole run: a
+    // status-notifier host that comes later finds Qt on XEmbed icons.
+    static const bool statusNotifier = statusNotifierHostRegistered();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return Kind::None;
-    static const bool statusNotifier = statusNotifierHostRegistered();
     return statusNotifier ? Kind::StatusNotifier : Kind::XEmbed;
 }
 
