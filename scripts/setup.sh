@@ -25,7 +25,7 @@ purpose=${1:-}
 # Building and running: the compiler and the libraries the program links; xdg-open opens documents.
 run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libqt6sql6-sqlite libgl-dev
+    qt6-base-dev libqt6sql6-sqlite libgl-dev libxcb1-dev
     libsqlite3-dev libcurl4-openssl-dev libsmbclient-dev
     xdg-utils
 )
