@@ -18,6 +18,24 @@ bool isParagraphEnd(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
 }
 
+// A text as a document gives back what setPlainText put in: every paragraph end (CR LF, CR, LF) and
+// line break a "\n", no-break spaces plain ones.
+QString asShownPlain(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (isParagraphEnd(c) || c == QChar::LineSeparator)
+            c = u'\n';
+        else if (c == QChar::Nbsp)
+            c = u' ';
+    }
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
+bool holdsNothing(const QString& field) {
+    return field.trimmed().isEmpty();
+}
+
 } // namespace
 
 QString RichTextViewer::DefaultCutNotice() {
@@ -82,6 +100,19 @@ void RichTextViewer::loadRtfText(const QString& field) {
     loadRtf(cp1252::encode(field));
 }
 
+void RichTextViewer::loadMessage(const QString& rtfField, const QString& text) {
+    if (holdsNothing(rtfField))
+        loadPlainText(text);
+    else
+        loadRtfText(rtfField);
+}
+
+QString RichTextViewer::plainTextOfMessage(const QString& rtfField, const QString& text) {
+    if (holdsNothing(rtfField))
+        return asShownPlain(text);
+    return plainTextOf(cp1252::encode(rtfField));
+}
+
 void RichTextViewer::loadPlainText(const QString& text) {
     // The same bounds as a document read from RTF: characters, paragraphs, characters of a paragraph.
     qsizetype end = 0;
@@ -122,18 +153,7 @@ QString RichTextViewer::plainText() const {
 QString RichTextViewer::plainTextOf(QByteArrayView data) {
     if (RtfReader::looksLikeRtf(data))
         return RtfReader::plainText(data);
-    // As a document gives back what setPlainText put in: every paragraph end (CR LF, CR, LF) and line
-    // break a "\n", no-break spaces plain ones.
-    QString text = cp1252::decode(data);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar& c : text) {
-        if (isParagraphEnd(c) || c == QChar::LineSeparator)
-            c = u'\n';
-        else if (c == QChar::Nbsp)
-            c = u' ';
-    }
-    text.remove(QChar::ObjectReplacementCharacter);
-    return text;
+    return asShownPlain(cp1252::decode(data));
 }
 
 void RichTextViewer::clipboardCommand(int command) {

@@ -39,10 +39,15 @@ public:
     // The RTF of a stored message field, one Windows-1252 byte per character.
     void loadRtfText(const QString& field);
     void loadPlainText(const QString& text);
+    // A stored message: its RTF field, or its plain text when the RTF field holds nothing (the peer
+    // protocol lets a message come without rich text, and its text must not show as an empty page).
+    void loadMessage(const QString& rtfField, const QString& text);
     // The text it shows: paragraphs and line breaks as "\n", pictures as nothing, without the notice.
     QString plainText() const;
     // The text loadRtf(data) would show, whole: never cut.
     static QString plainTextOf(QByteArrayView data);
+    // The text loadMessage(rtfField, text) would show, whole.
+    static QString plainTextOfMessage(const QString& rtfField, const QString& text);
 
     // True when what it shows is the beginning of a larger message.
     bool isCut() const { return cut_; }

@@ -135,7 +135,7 @@ void frmSendedMessages::DataDB_Reposition() {
         Text1[1]->setText(rs.text(QStringLiteral("ONDate")));
         Text1[2]->setText(rs.text(QStringLiteral("TO")));
         const QString rtf = rs.text(QStringLiteral("RTF"));
-        TXTextControl1->loadRtfText(rtf);
+        TXTextControl1->loadMessage(rtf, rs.text(QStringLiteral("Text")));
         shownRtf_ = rtf;
         MessageNavigation::ColourMessage(Text1, *TXTextControl1,
                                          MessageNavigation::DateColour(rs.dateTime(QStringLiteral("SendedDate"))));

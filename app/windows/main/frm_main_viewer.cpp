@@ -170,7 +170,7 @@ void frmMain::showCurrentRow() {
         Text1[1]->setText(rs.text(QStringLiteral("ONDate")));
         Text1[2]->setText(rs.text(QStringLiteral("TO")));
         const QString rtf = rs.text(QStringLiteral("RTF"));
-        TXTextControl1->loadRtfText(rtf);
+        TXTextControl1->loadMessage(rtf, rs.text(QStringLiteral("Text")));
         MessageNavigation::ColourMessage(Text1, *TXTextControl1,
                                          MessageNavigation::DateColour(rs.dateTime(QStringLiteral("ReceiptDate"))));
         qCInfo(lcViewer, "shown: %lld characters of RTF%s", static_cast<long long>(rtf.size()),
@@ -189,7 +189,8 @@ QString frmMain::CurrentMessagePlainText() {
     if (!TXTextControl1->isCut() || !DataDB)
         return TXTextControl1->plainText();
     try {
-        return RichTextViewer::plainTextOf(cp1252::encode(DataDB->text(QStringLiteral("RTF"))));
+        return RichTextViewer::plainTextOfMessage(DataDB->text(QStringLiteral("RTF")),
+                                                  DataDB->text(QStringLiteral("Text")));
     } catch (const RuntimeError&) {
         return TXTextControl1->plainText();
     }

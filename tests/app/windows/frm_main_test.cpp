@@ -31,6 +31,8 @@
 #include "tests/support/window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -888,6 +890,54 @@ TEST_F(FrmMainTest, AReplyQuotesTheWholeMessageWhenTheViewerShowsItsBeginning) {
     EXPECT_TRUE(quoted.contains(QStringLiteral("mot399 \nfin du message")));
     EXPECT_FALSE(quoted.contains(RichTextViewer::DefaultCutNotice()));
 }
+
+// The peer protocol lets a message come with an empty RTF field: it is stored with its plain text, and
+// that text is what the window shows, quotes in a reply and copies, never an empty page.
+struct NoRichTextCase {
+    const char* name;
+    const char* rtf;
+    const char* text;
+    int maxParagraphCharacters; // the viewer's limit, so that a long text shows its beginning only
+    const char* shown;
+    const char* quoted;
+};
+
+void PrintTo(const NoRichTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MessageWithoutRichText : public FrmMainTest, public ::testing::WithParamInterface<NoRichTextCase> {};
+
+TEST_P(MessageWithoutRichText, ShowsQuotesAndCopiesItsText) {
+    const NoRichTextCase& c = GetParam();
+    addRows({{"PC-A", "ME;", "", QString::fromUtf8(c.text), QString::fromUtf8(c.rtf), kToday}});
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    RtfReader::Limits limits;
+    limits.maxParagraphCharacters = c.maxParagraphCharacters;
+    w.viewer().setLimits(limits);
+    w.TeskToolbar1_ButtonClick(MainToolbar::First); // shown again, within these limits
+    EXPECT_EQ(w.viewer().plainText(), QString::fromUtf8(c.shown));
+    w.viewer().selectAll();
+    w.TeskToolbar1_ButtonClick(MainToolbar::Copy);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromUtf8(c.shown)));
+    w.TeskToolbar1_ButtonClick(MainToolbar::Reply);
+    frmSendMessage* compose = w.composeWindowIfOpen();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(compose->editor().toPlainText().contains(QString::fromUtf8(c.quoted)))
+        << compose->editor().toPlainText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, MessageWithoutRichText,
+                         ::testing::Values(NoRichTextCase{"empty_rtf", "", "Bonjour,\r\nà demain", 16 * 1024,
+                                                          "Bonjour,\nà demain", "Bonjour,\nà demain"},
+                                           NoRichTextCase{"blank_rtf", " \r\n", "Réunion à 14 h", 16 * 1024,
+                                                          "Réunion à 14 h", "Réunion à 14 h"},
+                                           NoRichTextCase{"long_text_shown_cut", "", "un deux trois quatre cinq", 8,
+                                                          "un deux ", "un deux trois quatre cinq"},
+                                           NoRichTextCase{"rtf_kept_when_there", "{\\rtf1 riche}", "plat", 16 * 1024,
+                                                          "riche", "riche"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrmMainTest, DeletingTheFavouritesAsksFirst) {
     frmMain& w = start();
