@@ -87,8 +87,9 @@ bool Station::Start() {
     // The failures the station would otherwise keep to itself: the program keeps running in the tray.
     if (!storeFailure.isEmpty()) {
         ui().logEvent(EventLogType::Error, kTitle, QStringLiteral("Message database: ") + storeFailure);
-        startReports_ << state_.GetString(txt::StoreUnreachableAt, QStringLiteral("Base de messages inaccessible : ")) +
-                             storeFailure;
+        storeReport_ = state_.GetString(txt::StoreUnreachableAt, QStringLiteral("Base de messages inaccessible : ")) +
+                       storeFailure;
+        startReports_ << storeReport_;
     }
     if (Gossamer1->ConnectedToPort) {
         announceListening();
@@ -271,7 +272,13 @@ void Station::ListenerRestored() {
         EventLogType::Information, kTitle,
         QStringLiteral("The server listens on port %1 again.").arg(Gossamer1 ? Gossamer1->Port : state_.Settings.Port));
     announceListening();
-    if (view_)
+    if (!view_)
+        return;
+    // Listening again is no waiting for messages while every one of them would be refused for want of
+    // the store: the status line keeps saying why.
+    if (!DataDB_ && !storeReport_.isEmpty())
+        view_->StatusBar1_SimpleText(storeReport_, kFailureColour, false);
+    else
         view_->StatusBar1_SimpleText(state_.GetString(txt::Waiting, QStringLiteral("En attente de message...")), 0,
                                      false);
 }

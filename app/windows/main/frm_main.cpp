@@ -28,6 +28,7 @@ namespace vellumo {
 namespace {
 const QString kTitle = QStringLiteral("Vellumo");
 constexpr std::int16_t kFailureColour = 192;
+constexpr int kIconWarning = 2; // the balloon icon of a failure on the status line
 } // namespace
 
 frmMain::frmMain(Station& station, ControlLoader& loader, QWidget* parent)
@@ -121,9 +122,13 @@ void frmMain::Form_Load() {
     DataDB_Reposition();
     showMessages();
 
-    // What failed at start-up without stopping the program: it keeps running in the tray.
-    for (const QString& text : station_.StartReports())
-        StatusBar1_SimpleText(text, kFailureColour, true);
+    // What failed at start-up without stopping the program: it keeps running in the tray. Every failure
+    // is told, in one text: one after the other, each would overwrite the one before on the status line,
+    // and the tray shows only the last balloon of a turn.
+    if (const QStringList reports = station_.StartReports(); !reports.isEmpty()) {
+        StatusBar1_SimpleText(reports.join(QStringLiteral(" — ")), kFailureColour, false);
+        ShowSystrayMessage(reports.join(u'\n'), QString(), kIconWarning);
+    }
 
     // 10. The viewer only displays.
     TXTextControl1->setDisplayMode(true);

@@ -576,6 +576,32 @@ TEST_F(FrmMainTest, APortFreedLaterIsTakenAndTheStatusLineGoesBackToWaiting) {
     EXPECT_EQ(ui.events.back().type, EventLogType::Information);
 }
 
+// A store that cannot open and a port already taken: the user is told both, on the status line and in
+// the one balloon the tray shows; and once the port frees, the status line does not say that messages
+// are awaited while the store would refuse every one of them.
+TEST_F(FrmMainTest, TwoStartUpFailuresAreBothToldAndTheStoreStaysToldOnceThePortFrees) {
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("Vellumo.dbo")))); // a folder where the file goes
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::Any, 0));
+    folder.writeSettings(squatter->serverPort());
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    const QString port = QString::number(squatter->serverPort());
+    const QString store = QStringLiteral("Message database unreachable: ");
+    EXPECT_TRUE(w.statusLine().caption().contains(store)) << w.statusLine().caption().toStdString();
+    EXPECT_TRUE(w.statusLine().caption().contains(port)) << w.statusLine().caption().toStdString();
+    EXPECT_EQ(w.statusLine().foreColor(), 192);
+    ASSERT_NE(trayIcon(), nullptr);
+    EXPECT_TRUE(trayIcon()->info.contains(store)) << trayIcon()->info.toStdString();
+    EXPECT_TRUE(trayIcon()->info.contains(port)) << trayIcon()->info.toStdString();
+
+    squatter.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return station->server().ConnectedToPort; }, 20000));
+    EXPECT_NE(w.statusLine().caption(), state->GetString(1, QStringLiteral("En attente de message...")));
+    EXPECT_TRUE(w.statusLine().caption().startsWith(store)) << w.statusLine().caption().toStdString();
+    EXPECT_EQ(w.statusLine().foreColor(), 192);
+}
+
 TEST_F(FrmMainTest, AFailedListenerIsShownInRedAndWrittenToTheEventLog) {
     frmMain& w = start();
     ASSERT_TRUE(loaded);
