@@ -7,6 +7,7 @@
 #include "app/store/message_store.h"
 #include "app/store/store_statements.h"
 #include "http_server/gossamer.h"
+#include "operations_fichiers/operations_fichiers.h"
 #include "platform/lan/curl_ftp_client.h"
 #include "platform/net/socket_errors.h"
 #include "platform/runtime/runtime_error.h"
@@ -113,6 +114,14 @@ bool Station::takeLock() {
         break;
     }
     startFailure_ = lock_.path() + QStringLiteral(": ") + lock_.failure();
+    // The settings are not read yet, but the user who must read this box reads it in the language the
+    // settings file names, when there is a language file to give it.
+    if (!state_.Localisation.Languages().isEmpty()) {
+        const QString language = OperationsFichiers::IniRead(QStringLiteral("Vellumo"), QStringLiteral("Language"),
+                                                             QStringLiteral("English"), state_.Settings.SettingsFile());
+        if (!language.isEmpty())
+            state_.Localisation.LoadStrings(language);
+    }
     ui().messageBox(state_
                         .GetString(txt::LockFailed, QStringLiteral("Vellumo ne peut pas démarrer : le fichier %1 ne "
                                                                    "peut pas être ouvert (%2)."))

@@ -626,6 +626,37 @@ TEST_F(FrmMainTest, ALockFileThatCannotBeTakenIsShownAndIsNotASecondCopy) {
     EXPECT_EQ(ui.boxes[0].style & mb::IconMask, mb::Critical);
 }
 
+// The lock is taken before the settings are read; its failure is told in the user's language all the
+// same, and in French where no language is chosen.
+struct LockBoxCase {
+    const char* name;
+    const char* settings;
+    const char* begins;
+};
+
+void PrintTo(const LockBoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LockFailureBox : public FrmMainTest, public ::testing::WithParamInterface<LockBoxCase> {};
+
+TEST_P(LockFailureBox, SpeaksTheLanguageOfTheSettings) {
+    folder.writeSettings(test::freeLoopbackPort(), QString::fromUtf8(GetParam().settings));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Vellumo.lock")));
+    start();
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].prompt.startsWith(QString::fromUtf8(GetParam().begins)))
+        << ui.boxes[0].prompt.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LockFailureBox,
+                         ::testing::Values(LockBoxCase{"english", "[Vellumo]\r\nLanguage=English\r\n",
+                                                       "Vellumo cannot start: the file "},
+                                           LockBoxCase{"french", "[Vellumo]\r\nLanguage=French\r\n",
+                                                       "Vellumo ne peut pas démarrer : le fichier "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FrmMainTest, StatusLineTextWithABalloonPicksTheIconByColour) {
     frmMain& w = start();
     ASSERT_TRUE(loaded);
