@@ -28,7 +28,7 @@ QFontMetrics labelMetrics() {
 QImage paintOf(const QString& caption, bool mnemonic, std::int16_t alignment) {
     CaptionLabel label(nullptr, false);
     label.setLabelFont(captionFont());
-    label.setForeColor(0);           // black
+    label.setForeColor(0);          // black
     label.setBackColor(0x00FFFFFF); // on white
     label.setAlignmentCode(alignment);
     label.setUseMnemonic(mnemonic);
@@ -55,8 +55,8 @@ QRect difference(const QImage& a, const QImage& b) {
 
 struct UnderlineCase {
     const char* name;
-    const char* caption;   // with the mnemonic flag on
-    const char* plain;     // the same text shown without the flag
+    const char* caption; // with the mnemonic flag on
+    const char* plain;   // the same text shown without the flag
     std::int16_t alignment;
     bool underlined;
 };
@@ -98,16 +98,15 @@ TEST_P(CaptionAccessKey, IsUnderlinedWhereItStands) {
     EXPECT_NEAR(changed.width(), keyWidth, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Captions, CaptionAccessKey,
-    ::testing::Values(UnderlineCase{"first_letter", "&Statut", "Statut", 0, true},
-                      UnderlineCase{"inner_letter", "Sta&tut", "Statut", 0, true},
-                      UnderlineCase{"right_aligned", "Sta&tut", "Statut", 1, true},
-                      UnderlineCase{"centred", "Sta&tut", "Statut", 2, true},
-                      UnderlineCase{"after_a_literal_ampersand", "A&&B &Ok", "A&B Ok", 0, true},
-                      UnderlineCase{"literal_ampersand_only", "A&&B", "A&B", 0, false},
-                      UnderlineCase{"no_mark", "Statut", "Statut", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, CaptionAccessKey,
+                         ::testing::Values(UnderlineCase{"first_letter", "&Statut", "Statut", 0, true},
+                                           UnderlineCase{"inner_letter", "Sta&tut", "Statut", 0, true},
+                                           UnderlineCase{"right_aligned", "Sta&tut", "Statut", 1, true},
+                                           UnderlineCase{"centred", "Sta&tut", "Statut", 2, true},
+                                           UnderlineCase{"after_a_literal_ampersand", "A&&B &Ok", "A&B Ok", 0, true},
+                                           UnderlineCase{"literal_ampersand_only", "A&&B", "A&B", 0, false},
+                                           UnderlineCase{"no_mark", "Statut", "Statut", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vellumo
