@@ -67,12 +67,15 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // A new, empty document with the settings of the one shown now.
     QTextDocument* freshDocument();
     // Shows document (a fresh one), with the notice after it when cut.
     void showDocument(QTextDocument* document, bool cut);
+    // In display mode: a picture larger than an emoticon never shares a line with what comes before it.
+    static void keepPicturesOffTextLines(QTextDocument& document);
 
     RtfReader::Limits limits_;
     QString cutNotice_ = DefaultCutNotice();
