@@ -123,6 +123,13 @@ TEST_F(FrmSendedMessagesTest, OneMessageSentTodayShowsOnTheWindowColour) {
     EXPECT_EQ(w.viewer().backColor(), window);
 }
 
+// A row whose RTF field is empty (written by another program, or a script) shows its plain text.
+TEST_F(FrmSendedMessagesTest, AMessageWithoutRichTextShowsItsText) {
+    addSent({{"POSTE-COMPTA;", "10/12/2026 à 09:15:00", "Bonjour,\r\nà demain", "", kToday}});
+    frmSendedMessages& w = open();
+    EXPECT_EQ(w.viewer().plainText(), QStringLiteral("Bonjour,\nà demain"));
+}
+
 TEST_F(FrmSendedMessagesTest, BrowsesTheTableAndCorrectsMovesPastEitherEnd) {
     addSent({{"A;", "1", "", rtfOf("un"), kYesterday},
              {"B;", "2", "", rtfOf("deux"), kYesterday},
