@@ -439,10 +439,10 @@ void frmMain::showHistory() {
     // New message: the compose window as toolbar button 1 shows it. Send again: the same recipients
     // line and body, the caret after the body and the focus in the editor.
     history->setNewMail([this] { composeWindow().ShowCompose(); });
-    history->setResend([this](const QString& recipients, const QString& rtf) {
+    history->setResend([this](const QString& recipients, const QString& rtf, const QString& text) {
         frmSendMessage& compose = composeWindow();
         compose.SetRecipients(recipients);
-        compose.editor().loadRtfText(rtf);
+        compose.editor().loadMessage(rtf, text);
         compose.editor().moveCursor(QTextCursor::End);
         compose.ShowCompose();
         compose.editor().setFocus();

@@ -775,6 +775,31 @@ TEST_F(FrmMainTest, TheHistoryOpensTheComposeWindowToSendAgainOrForANewMessage) 
     EXPECT_TRUE(compose->editor().plainText().isEmpty());
 }
 
+// A sent row without rich text is sent again with its plain text, not as an empty message.
+TEST_F(FrmMainTest, SendingAgainARowWithoutRichTextTakesItsText) {
+    {
+        Database db = MessageStore::openMessages(folder.path());
+        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
+        rs->addNew();
+        rs->setField(QStringLiteral("FROM"), QStringLiteral("ME"));
+        rs->setField(QStringLiteral("TO"), QStringLiteral("POSTE-COMPTA;"));
+        rs->setField(QStringLiteral("OnDate"), QStringLiteral("10/12/2026 à 09:15:00"));
+        rs->setField(QStringLiteral("SendedDate"), kToday);
+        rs->setField(QStringLiteral("Text"), QStringLiteral("Réunion à 14 h"));
+        rs->setField(QStringLiteral("RTF"), QString());
+        rs->update();
+    }
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+    frmSendedMessages* history = w.historyWindow();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->toolbar().clickButton(HistoryToolbar::SendAgain));
+    frmSendMessage* compose = w.composeWindowIfOpen();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_EQ(compose->editor().plainText(), QStringLiteral("Réunion à 14 h"));
+}
+
 TEST_F(FrmMainTest, ValiderInTheNetworkBrowserPutsTheFocusInTheComposeEditor) {
     test::FakeNetworkNeighbourhood net;
     ScopedNetworkNeighbourhood netScope(net);
