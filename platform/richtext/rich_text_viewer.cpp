@@ -199,7 +199,8 @@ QString RichTextViewer::plainText() const {
     // The breaks put before pictures are the view's, not the message's. A document position is the
     // index of its character in the plain text.
     for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        for (QTextBlock::iterator it = block.end(); it != block.begin();) {
+            --it;
             const QTextFragment fragment = it.fragment();
             if (fragment.charFormat().boolProperty(kPictureBreak))
                 text.remove(fragment.position(), fragment.length());

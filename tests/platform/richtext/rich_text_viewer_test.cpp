@@ -278,6 +278,30 @@ TEST_P(PictureInTheViewer, IsPaintedAtTheTopOfTheViewport) {
               QStringLiteral("Une image : \nsuite"));
 }
 
+// Two pictures in one paragraph, each after text: each gets its line in the view, and the text given and
+// copied stays the message's, character for character.
+TEST(RichTextViewerPictures, TheViewsBreaksNeverReachTheText) {
+    QImage image(200, 80, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray pict = "{\\pict\\pngblip " + png.toHex() + "}";
+    RichTextViewer viewer;
+    viewer.loadRtf("{\\rtf1 un " + pict + " deux " + pict + " trois\\par quatre}");
+    EXPECT_EQ(viewer.document()->toRawText().count(QChar::LineSeparator), 2);
+    EXPECT_EQ(viewer.plainText(), QStringLiteral("un  deux  trois\nquatre"));
+    viewer.selectAll();
+    viewer.clipboardCommand(2);
+    EXPECT_EQ(QApplication::clipboard()->text().remove(QChar::ObjectReplacementCharacter),
+              QStringLiteral("un  deux  trois\nquatre"));
+    // The editor keeps what it is given: its text is what will be sent.
+    RichTextEditor editor;
+    editor.loadRtf("{\\rtf1 un " + pict + " deux}");
+    EXPECT_EQ(editor.document()->toRawText().count(QChar::LineSeparator), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureInTheViewer,
                          ::testing::Values(PictureCase{"wide_300", 300, 120}, PictureCase{"tall_300", 120, 300},
                                            PictureCase{"wide_500", 500, 120}, PictureCase{"tall_500", 120, 500},
