@@ -15,6 +15,11 @@
 // window gives, translated), and isCut() is true; plainText() leaves the notice out, and
 // plainTextOf() gives the text of the whole message for whoever needs all of it.
 //
+// In display mode a picture larger than an emoticon (64 pixels a side) that has something before it in
+// its line starts a line of its own: Qt would otherwise give the line it leaves the picture's height
+// when the picture does not fit beside the text, and show a blank band with the picture below it. That
+// break is the view's: plainText() and what is copied leave it out.
+//
 // Clipboard commands, as the windows pass them: 1 cut, 2 copy, 3 paste (cut and paste do nothing in
 // display mode).
 
