@@ -5,7 +5,11 @@
 #include "platform/hosting/property_bag.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace vellumo {
 
@@ -43,6 +47,20 @@ QString CaptionLabel::accessKey(const QString& caption, bool useMnemonic) {
     return {};
 }
 
+qsizetype CaptionLabel::accessKeyIndex(const QString& caption, bool useMnemonic) {
+    if (!useMnemonic)
+        return -1;
+    qsizetype shown = 0;
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i, ++shown) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return shown;
+        ++i; // "&&" is a literal ampersand
+    }
+    return -1;
+}
+
 void CaptionLabel::setCaption(const QString& text) {
     caption_ = text;
     refresh();
@@ -78,6 +96,34 @@ void CaptionLabel::setLabelFont(const QFont& font) {
 float CaptionLabel::pointSize() const {
     const double points = font().pointSizeF();
     return static_cast<float>(points > 0 ? points : QFontInfo(font()).pointSizeF());
+}
+
+void CaptionLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    // The label shows plain text (a caption is never markup), so the access key's underline is drawn
+    // here, under that character of its line, as the platform's label shows it.
+    const QString shown = text();
+    const qsizetype key = accessKeyIndex(caption_, useMnemonic_);
+    if (key < 0 || key >= shown.size() || shown[key] == QLatin1Char('\n'))
+        return;
+    const QFontMetrics metrics(font());
+    const qsizetype lineStart = shown.lastIndexOf(QLatin1Char('\n'), key) + 1;
+    const qsizetype lineEnd = shown.indexOf(QLatin1Char('\n'), key);
+    const QString line = shown.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart);
+    const int lineNumber = static_cast<int>(shown.first(lineStart).count(QLatin1Char('\n')));
+    const QRect area = contentsRect();
+    const int lineWidth = metrics.horizontalAdvance(line);
+    int left = area.left();
+    if (alignment_ == 1)
+        left = area.right() + 1 - lineWidth;
+    else if (alignment_ == 2)
+        left = area.left() + (area.width() - lineWidth) / 2;
+    const int x0 = left + metrics.horizontalAdvance(line.first(key - lineStart));
+    const int x1 = x0 + metrics.horizontalAdvance(shown[key]);
+    const int y = area.top() + lineNumber * metrics.lineSpacing() + metrics.ascent() + metrics.underlinePos();
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), std::max(1, metrics.lineWidth())));
+    painter.drawLine(x0, y, x1 - 1, y);
 }
 
 void CaptionLabel::refresh() {

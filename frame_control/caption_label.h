@@ -6,7 +6,7 @@
 // sizing to the text. Qt shows the result; the Frame3D painter places the labels.
 //
 //   alignment  0 left, 1 right, 2 centre; any other value raises error 380
-//   mnemonic   True: "&x" marks x as the access key and is shown as x, "&&" shows one "&";
+//   mnemonic   True: "&x" marks x as the access key and is shown as x, underlined, "&&" shows one "&";
 //              False: the text is shown as it stands
 //   font       kept in points: a font given by pixel size gets the point size of those pixels on the
 //              label's screen, so the size always reads back as a positive number of points
@@ -45,9 +45,14 @@ public:
     // The access key the caption marks, in lower case: the character after the first "&" that is not
     // part of a "&&"; empty without the mnemonic flag or without such a mark.
     static QString accessKey(const QString& caption, bool useMnemonic);
+    // Where the access key stands in the text as shown, or -1 when there is none.
+    static qsizetype accessKeyIndex(const QString& caption, bool useMnemonic);
 
     // Told after every change of the label's text, flag, font or colours.
     std::function<void()> onChanged;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

@@ -77,7 +77,12 @@ void Frame3D::UserControl_ReadProperties(const PropertyBag& PropBag) {
     trap(p, true, [&] { setSurfaceFillStyle(read("FillStyle", surface_.FillStyle).toInt16()); });
     trap(p, true, [&] { setSurfaceDrawStyle(read("DrawStyle", surface_.DrawStyle).toInt16()); });
     trap(p, true, [&] { setSurfaceMousePointer(read("MousePointer", surface_.MousePointer).toInt16()); });
-    trap(p, true, [&] { surface_.MouseIcon = read("MouseIcon", surface_.MouseIcon).toPicture(); });
+    trap(p, true, [&] {
+        surface_.MouseIcon = read("MouseIcon", surface_.MouseIcon).toPicture();
+        // The pointer is read before its picture: a custom pointer (99) takes the picture now.
+        if (surface_.MousePointer == 99)
+            setSurfaceMousePointer(surface_.MousePointer);
+    });
     trap(p, true, [&] { surface_.Picture = read("Picture", surface_.Picture).toPicture(); });
 
     // 3. lblCaption only; the shadow copies it in step 5.

@@ -1,6 +1,6 @@
 #pragma once
 // GossamerHost: the one door through which the HTTP server reaches the object that holds it (the
-// main window). The server never sees the host's type; the host implements DynamicRequest and, if it
+// station, app/station). The server never sees the host's type; the host implements DynamicRequest and, if it
 // cares, LogEvent, and gives itself to Gossamer::setHost.
 //
 // DynamicRequest is raised once for every POST, synchronously, while the connection handler

@@ -1,6 +1,6 @@
 #pragma once
 // cSystray: one icon in the desktop's notification area, with a tooltip and balloon messages, and
-// the shell's notifications turned into events of its own. The main window holds the only
+// the shell's notifications turned into events of its own. The station holds the only
 // instance for the whole run; the object owns a hidden MessageWindow that receives the shell's
 // notifications, routed back into TrayWndProc by its Subclasser, and the balloon timer, whose
 // callback address calls BalloonTimerProc.

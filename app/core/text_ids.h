@@ -78,7 +78,7 @@ inline constexpr Id PasteTooLarge = 125; // "Ce qui est collé rendrait le messa
 inline constexpr Id PortNotANumber = 65;         // "Le port de communication doit être un nombre entier ..."
 inline constexpr Id OptionsNotSavedBecause = 66; // "Les options n'ont pas pu être enregistrées : "
 inline constexpr Id OptionsNotSaved = 67;        // "Les options n'ont pas pu être enregistrées."
-inline constexpr Id PortAtNextStart = 126;       // "Le port %1 sera pris au prochain démarrage ..."
+inline constexpr Id PortAtNextStart = 126;       // "Vos messages partent dès maintenant vers le port %1 ..."
 
 // Opening a document.
 inline constexpr Id NoProgramForDocument = 127; // "Aucun programme ne sait ouvrir ce document : ..."

@@ -5,6 +5,8 @@
 #include "platform/runtime/ui_hooks.h"
 #include "platform/runtime/windows1252.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -21,6 +23,16 @@ QString addressChars(std::uint32_t address) {
     const char bytes[4] = {static_cast<char>(address >> 24), static_cast<char>(address >> 16),
                            static_cast<char>(address >> 8), static_cast<char>(address)};
     return cp1252::decode(QByteArrayView(bytes, 4));
+}
+
+// A name as the system gives it: UTF-8, or the IDNA form of a DNS answer, shown in letters.
+QString systemName(const QByteArray& bytes) {
+    if (bytes.contains("xn--") || bytes.contains("XN--")) {
+        const QString letters = QUrl::fromAce(bytes, QUrl::IgnoreIDNWhitelist);
+        if (!letters.isEmpty())
+            return letters;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -60,7 +72,7 @@ QString ResolveHostName(const QString& HostName, std::int16_t Count) {
         ui().messageBox(QStringLiteral("Failed to open Socket."), mb::OkOnly, kTitle);
         return QString();
     }
-    const std::optional<std::uint32_t> address = nameResolver().resolveIpv4(cp1252::encode(HostName));
+    const std::optional<std::uint32_t> address = nameResolver().resolveIpv4(HostName.toUtf8());
     if (!address)
         return QString();
     // Of the Count slots only the first is ever filled, so the list of filled slots is this one
@@ -97,7 +109,7 @@ QString ResolveAddress(const QString& address) {
     SocketsCleanup();
     // The name ends at its first NUL, as a C string does.
     const qsizetype nul = name->indexOf('\0');
-    return cp1252::decode(nul < 0 ? QByteArrayView(*name) : QByteArrayView(*name).first(nul));
+    return systemName(nul < 0 ? *name : name->first(nul));
 }
 
 } // namespace vellumo::ModResolveNetworkName

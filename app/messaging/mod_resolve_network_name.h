@@ -8,7 +8,9 @@
 // only LocalIpAddresses and LocalIpList raise an error, which their caller handles.
 //
 // Texts: an address is "a.b.c.d", most significant byte first; a list of addresses joins them with
-// "/". Host names pass to and from the system as ANSI (Windows-1252) bytes.
+// "/". Host names pass to and from the system as the system spells them, in UTF-8 (a reverse answer in
+// IDNA form, "xn--", comes back in letters); the peer protocol keeps its own code page, which is no
+// concern of these routines.
 
 #include <QString>
 #include <QStringList>

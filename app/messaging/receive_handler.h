@@ -1,6 +1,6 @@
 #pragma once
 // ReceiveHandler: the server side of the peer protocol. The station owns one for the whole run
-// and its Gossamer1_DynamicRequest forwards every request to DynamicRequest (or the handler is the
+// and, as the server's host, forwards every request to DynamicRequest (or the handler is the
 // server's host itself). It authorises the request, parses the command from the path, hands a
 // delivered message to the station through a ReceivedMessageSink and fills the reply. It keeps
 // all working values of a request local and no state between requests but which heads it authorised

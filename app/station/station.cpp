@@ -7,6 +7,7 @@
 #include "app/store/message_store.h"
 #include "app/store/store_statements.h"
 #include "http_server/gossamer.h"
+#include "operations_fichiers/operations_fichiers.h"
 #include "platform/lan/curl_ftp_client.h"
 #include "platform/net/running_copy_door.h"
 #include "platform/net/socket_errors.h"
@@ -99,8 +100,9 @@ bool Station::Start() {
     // The failures the station would otherwise keep to itself: the program keeps running in the tray.
     if (!storeFailure.isEmpty()) {
         ui().logEvent(EventLogType::Error, kTitle, QStringLiteral("Message database: ") + storeFailure);
-        startReports_ << state_.GetString(txt::StoreUnreachableAt, QStringLiteral("Base de messages inaccessible : ")) +
-                             storeFailure;
+        storeReport_ = state_.GetString(txt::StoreUnreachableAt, QStringLiteral("Base de messages inaccessible : ")) +
+                       storeFailure;
+        startReports_ << storeReport_;
     }
     if (Gossamer1->ConnectedToPort) {
         announceListening();
@@ -124,6 +126,14 @@ bool Station::takeLock() {
         break;
     }
     startFailure_ = lock_.path() + QStringLiteral(": ") + lock_.failure();
+    // The settings are not read yet, but the user who must read this box reads it in the language the
+    // settings file names, when there is a language file to give it.
+    if (!state_.Localisation.Languages().isEmpty()) {
+        const QString language = OperationsFichiers::IniRead(QStringLiteral("Vellumo"), QStringLiteral("Language"),
+                                                             QStringLiteral("English"), state_.Settings.SettingsFile());
+        if (!language.isEmpty())
+            state_.Localisation.LoadStrings(language);
+    }
     ui().messageBox(state_
                         .GetString(txt::LockFailed, QStringLiteral("Vellumo ne peut pas démarrer : le fichier %1 ne "
                                                                    "peut pas être ouvert (%2)."))
@@ -297,7 +307,13 @@ void Station::ListenerRestored() {
         EventLogType::Information, kTitle,
         QStringLiteral("The server listens on port %1 again.").arg(Gossamer1 ? Gossamer1->Port : state_.Settings.Port));
     announceListening();
-    if (view_)
+    if (!view_)
+        return;
+    // Listening again is no waiting for messages while every one of them would be refused for want of
+    // the store: the status line keeps saying why.
+    if (!DataDB_ && !storeReport_.isEmpty())
+        view_->StatusBar1_SimpleText(storeReport_, kFailureColour, false);
+    else
         view_->StatusBar1_SimpleText(state_.GetString(txt::Waiting, QStringLiteral("En attente de message...")), 0,
                                      false);
 }

@@ -156,6 +156,7 @@ private:
     StationView* view_ = nullptr;
     QString startFailure_;
     QStringList startReports_;
+    QString storeReport_; // why the message database did not open; empty when it did
     bool storingReceived_ = false;
     std::function<void(const QString&)> listeningNotice_;
     bool announced_ = false;

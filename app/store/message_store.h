@@ -5,7 +5,7 @@
 // the conversion of an older format is modMDBConvert's.
 //
 //   file           tables            template      made when missing by
-//   "Vellumo.dbo"  Recived, Sended   "Vellumo.sys" the main window's start-up (openMessages)
+//   "Vellumo.dbo"  Recived, Sended   "Vellumo.sys" the station's start-up (openMessages)
 //   "Users.dbo"    Users             "Users.sys"   the compose window's load (openUsers)
 //
 // A missing template is not fatal: the database file is then created from the schema. A store file

@@ -10,6 +10,13 @@
 
 namespace vellumo {
 
+QFont StatusLine::DesignFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
 StatusLine::StatusLine(ControlLoader& loader, QWidget* parent)
     : ControlHost(loader, QString::fromLatin1(ProgId), QStringLiteral("StatusBar1"), parent) {
     if (control()) {
@@ -27,11 +34,16 @@ StatusLine::StatusLine(ControlLoader& loader, QWidget* parent)
             } catch (const RuntimeError&) {
             }
         }
+        try {
+            control()->putProperty(DispIdFont, PropertyValue(DesignFont()));
+        } catch (const RuntimeError&) {
+        }
     } else {
         fallback_ = new QLabel(this);
         // Captions carry texts from peers' replies (their station names): shown as they are, never
         // read as markup.
         fallback_->setTextFormat(Qt::PlainText);
+        fallback_->setFont(DesignFont());
         setStandIn(fallback_);
     }
     setFixedHeight(22);

@@ -6,6 +6,8 @@
 
 #include "app/ui/control_host.h"
 
+#include <QFont>
+
 #include <cstdint>
 
 class QLabel;
@@ -19,6 +21,9 @@ public:
     // Dispatch numbers of the two properties the program writes (from the library's type information).
     static constexpr std::int32_t DispIdForeColor = 0x6803000A;
     static constexpr std::int32_t DispIdCaption = 0x6803001F;
+    static constexpr std::int32_t DispIdFont = 0x68030010;
+    // The font the window's design gives its status line: Arial 8.25 points, bold.
+    static QFont DesignFont();
 
     StatusLine(ControlLoader& loader, QWidget* parent);
 

@@ -8,7 +8,9 @@
 // the machine's networks or DNS. The installer keeps ownership.
 //
 // Addresses are 32-bit numbers in host order with the first dotted byte most significant
-// (127.0.0.1 is 0x7F000001). Names are bytes of the ANSI code page, as the system sees them.
+// (127.0.0.1 is 0x7F000001). Names are the system's bytes: UTF-8, as /etc/hosts and the host name spell
+// them; a name that a DNS server is asked for goes in its IDNA (ASCII, "xn--") form, which the system
+// resolver makes itself when the UTF-8 form is not found.
 
 #include <QByteArray>
 

@@ -1,5 +1,8 @@
 #include "platform/net/system_name_resolver.h"
 
+#include <QString>
+#include <QUrl>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <ifaddrs.h>
@@ -10,14 +13,15 @@
 
 namespace vellumo {
 
-std::optional<std::uint32_t> SystemNameResolver::resolveIpv4(const QByteArray& hostName) {
+namespace {
+
+std::optional<std::uint32_t> firstIpv4(const char* hostName) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     // One socket type, so that each address comes once.
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    // constData() stops at the first NUL, as the name handed to the system always did.
-    if (getaddrinfo(hostName.constData(), nullptr, &hints, &list) != 0 || list == nullptr)
+    if (getaddrinfo(hostName, nullptr, &hints, &list) != 0 || list == nullptr)
         return std::nullopt;
     std::optional<std::uint32_t> first;
     for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
@@ -29,6 +33,28 @@ std::optional<std::uint32_t> SystemNameResolver::resolveIpv4(const QByteArray& h
     }
     freeaddrinfo(list);
     return first;
+}
+
+bool isAscii(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> SystemNameResolver::resolveIpv4(const QByteArray& hostName) {
+    // constData() stops at the first NUL, as the name handed to the system always did.
+    const char* name = hostName.constData();
+    std::optional<std::uint32_t> address = firstIpv4(name);
+    if (address || isAscii(name))
+        return address;
+    const QByteArray ace = QUrl::toAce(QString::fromUtf8(name));
+    if (ace.isEmpty() || ace == name)
+        return std::nullopt;
+    return firstIpv4(ace.constData());
 }
 
 std::optional<QByteArray> SystemNameResolver::hostNameOf(std::uint32_t address) {

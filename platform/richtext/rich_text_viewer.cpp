@@ -3,12 +3,18 @@
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/windows1252.h"
 
+#include <QMimeData>
 #include <QPalette>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+#include <vector>
 
 namespace vellumo {
 
@@ -16,6 +22,30 @@ namespace {
 
 bool isParagraphEnd(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+// A text as a document gives back what setPlainText put in: every paragraph end (CR LF, CR, LF) and
+// line break a "\n", no-break spaces plain ones.
+QString asShownPlain(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (isParagraphEnd(c) || c == QChar::LineSeparator)
+            c = u'\n';
+        else if (c == QChar::Nbsp)
+            c = u' ';
+    }
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
+// A line break the viewer puts before a picture (see keepPicturesOffTextLines), marked so that the text
+// of the message never shows it.
+constexpr int kPictureBreak = QTextFormat::UserProperty + 1;
+// A picture at most this many pixels wide and high (an emoticon) stays in the line of the text before it.
+constexpr double kInlinePictureSide = 64;
+
+bool holdsNothing(const QString& field) {
+    return field.trimmed().isEmpty();
 }
 
 } // namespace
@@ -41,11 +71,51 @@ QTextDocument* RichTextViewer::freshDocument() {
     return fresh;
 }
 
+void RichTextViewer::keepPicturesOffTextLines(QTextDocument& document) {
+    // Qt's line breaking gives a line the height of a picture that came after its text but did not fit
+    // and went on to the next line: a picture wider than what the view has left beside the text shows
+    // a blank area as tall as itself, with the picture below it, out of sight. A picture larger than an
+    // emoticon therefore starts a line of its own when something stands before it in its line.
+    std::vector<int> breaks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        bool lineHasContent = false;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] == QChar::LineSeparator) {
+                    lineHasContent = false;
+                    continue;
+                }
+                if (text[i] == QChar::ObjectReplacementCharacter && fragment.charFormat().isImageFormat()) {
+                    const QTextImageFormat image = fragment.charFormat().toImageFormat();
+                    if (lineHasContent && (image.width() > kInlinePictureSide || image.height() > kInlinePictureSide))
+                        breaks.push_back(fragment.position() + static_cast<int>(i));
+                }
+                lineHasContent = true;
+            }
+        }
+    }
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
+        QTextCursor at(&document);
+        at.setPosition(*it);
+        QTextCharFormat mark = at.charFormat();
+        mark.setProperty(kPictureBreak, true);
+        at.insertText(QString(QChar::LineSeparator), mark);
+    }
+    document.setUndoRedoEnabled(undo);
+}
+
 void RichTextViewer::showDocument(QTextDocument* fresh, bool cut) {
     cut_ = cut;
     shownLength_ = 0;
+    if (cut)
+        shownLength_ = fresh->characterCount() - 1; // without the breaks below, as plainText() counts
+    if (displayMode())
+        keepPicturesOffTextLines(*fresh);
     if (cut) {
-        shownLength_ = fresh->characterCount() - 1;
         QTextCursor end(fresh);
         end.movePosition(QTextCursor::End);
         QTextCharFormat noticeFormat;
@@ -82,6 +152,19 @@ void RichTextViewer::loadRtfText(const QString& field) {
     loadRtf(cp1252::encode(field));
 }
 
+void RichTextViewer::loadMessage(const QString& rtfField, const QString& text) {
+    if (holdsNothing(rtfField))
+        loadPlainText(text);
+    else
+        loadRtfText(rtfField);
+}
+
+QString RichTextViewer::plainTextOfMessage(const QString& rtfField, const QString& text) {
+    if (holdsNothing(rtfField))
+        return asShownPlain(text);
+    return plainTextOf(cp1252::encode(rtfField));
+}
+
 void RichTextViewer::loadPlainText(const QString& text) {
     // The same bounds as a document read from RTF: characters, paragraphs, characters of a paragraph.
     qsizetype end = 0;
@@ -113,6 +196,16 @@ void RichTextViewer::loadPlainText(const QString& text) {
 
 QString RichTextViewer::plainText() const {
     QString text = toPlainText();
+    // The breaks put before pictures are the view's, not the message's. A document position is the
+    // index of its character in the plain text.
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        for (QTextBlock::iterator it = block.end(); it != block.begin();) {
+            --it;
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().boolProperty(kPictureBreak))
+                text.remove(fragment.position(), fragment.length());
+        }
+    }
     if (cut_)
         text.truncate(shownLength_);
     text.remove(QChar::ObjectReplacementCharacter);
@@ -122,18 +215,36 @@ QString RichTextViewer::plainText() const {
 QString RichTextViewer::plainTextOf(QByteArrayView data) {
     if (RtfReader::looksLikeRtf(data))
         return RtfReader::plainText(data);
-    // As a document gives back what setPlainText put in: every paragraph end (CR LF, CR, LF) and line
-    // break a "\n", no-break spaces plain ones.
-    QString text = cp1252::decode(data);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar& c : text) {
-        if (isParagraphEnd(c) || c == QChar::LineSeparator)
-            c = u'\n';
-        else if (c == QChar::Nbsp)
-            c = u' ';
+    return asShownPlain(cp1252::decode(data));
+}
+
+QMimeData* RichTextViewer::createMimeDataFromSelection() const {
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor selection = textCursor();
+    if (!data || !data->hasText() || !selection.hasSelection())
+        return data;
+    // The text copied is the message's: the breaks put before pictures are left out (the selection's
+    // text holds one character for each document position it covers).
+    QString text = data->text();
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    if (text.size() != end - start)
+        return data;
+    for (QTextBlock block = document()->findBlock(end); block.isValid() && block.position() + block.length() > start;
+         block = block.previous()) {
+        for (QTextBlock::iterator it = block.end(); it != block.begin();) {
+            --it;
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().boolProperty(kPictureBreak))
+                continue;
+            for (int p = fragment.position() + fragment.length() - 1; p >= fragment.position(); --p) {
+                if (p >= start && p < end)
+                    text.remove(p - start, 1);
+            }
+        }
     }
-    text.remove(QChar::ObjectReplacementCharacter);
-    return text;
+    data->setText(text);
+    return data;
 }
 
 void RichTextViewer::clipboardCommand(int command) {

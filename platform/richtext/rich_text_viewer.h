@@ -15,6 +15,11 @@
 // window gives, translated), and isCut() is true; plainText() leaves the notice out, and
 // plainTextOf() gives the text of the whole message for whoever needs all of it.
 //
+// In display mode a picture larger than an emoticon (64 pixels a side) that has something before it in
+// its line starts a line of its own: Qt would otherwise give the line it leaves the picture's height
+// when the picture does not fit beside the text, and show a blank band with the picture below it. That
+// break is the view's: plainText() and what is copied leave it out.
+//
 // Clipboard commands, as the windows pass them: 1 cut, 2 copy, 3 paste (cut and paste do nothing in
 // display mode).
 
@@ -39,10 +44,15 @@ public:
     // The RTF of a stored message field, one Windows-1252 byte per character.
     void loadRtfText(const QString& field);
     void loadPlainText(const QString& text);
+    // A stored message: its RTF field, or its plain text when the RTF field holds nothing (the peer
+    // protocol lets a message come without rich text, and its text must not show as an empty page).
+    void loadMessage(const QString& rtfField, const QString& text);
     // The text it shows: paragraphs and line breaks as "\n", pictures as nothing, without the notice.
     QString plainText() const;
     // The text loadRtf(data) would show, whole: never cut.
     static QString plainTextOf(QByteArrayView data);
+    // The text loadMessage(rtfField, text) would show, whole.
+    static QString plainTextOfMessage(const QString& rtfField, const QString& text);
 
     // True when what it shows is the beginning of a larger message.
     bool isCut() const { return cut_; }
@@ -62,12 +72,15 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // A new, empty document with the settings of the one shown now.
     QTextDocument* freshDocument();
     // Shows document (a fresh one), with the notice after it when cut.
     void showDocument(QTextDocument* document, bool cut);
+    // In display mode: a picture larger than an emoticon never shares a line with what comes before it.
+    static void keepPicturesOffTextLines(QTextDocument& document);
 
     RtfReader::Limits limits_;
     QString cutNotice_ = DefaultCutNotice();

@@ -52,6 +52,52 @@ TEST_F(FrameTest, ANewInstanceSavesAll33KeysInOrderWithTheirTypesAndDefaults) {
     EXPECT_TRUE(hooks.boxes.empty());
 }
 
+// A custom pointer (99) shows its MouseIcon, whether the two come from a saved bag (the pointer is read
+// before its picture) or are written in either order.
+enum class PointerOrder { ReadFromABag, IconThenPointer, PointerThenIcon };
+
+struct CustomPointerCase {
+    const char* name;
+    PointerOrder order;
+};
+
+void PrintTo(const CustomPointerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CustomPointer : public FrameTest, public ::testing::WithParamInterface<CustomPointerCase> {};
+
+TEST_P(CustomPointer, ShowsItsPicture) {
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::black);
+    switch (GetParam().order) {
+    case PointerOrder::ReadFromABag: {
+        PropertyBag bag;
+        bag.WriteProperty("MousePointer", std::int16_t{99});
+        bag.WriteProperty("MouseIcon", icon);
+        make().ReadProperties(bag);
+        break;
+    }
+    case PointerOrder::IconThenPointer:
+        makeNew().setMouseIcon(icon);
+        frame->setMousePointer(99);
+        break;
+    case PointerOrder::PointerThenIcon:
+        makeNew().setMousePointer(99);
+        frame->setMouseIcon(icon);
+        break;
+    }
+    EXPECT_EQ(frame->MousePointer(), 99);
+    EXPECT_EQ(frame->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(frame->cursor().pixmap().size(), QSize(16, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CustomPointer,
+                         ::testing::Values(CustomPointerCase{"read_from_a_bag", PointerOrder::ReadFromABag},
+                                           CustomPointerCase{"icon_then_pointer", PointerOrder::IconThenPointer},
+                                           CustomPointerCase{"pointer_then_icon", PointerOrder::PointerThenIcon}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FrameTest, CornerDiameterHoldsTheRadius) {
     PropertyBag bag;
     bag.WriteProperty("CornerDiameter", std::int32_t{10});

@@ -1,7 +1,5 @@
 #include "tests/support/fake_name_resolver.h"
 
-#include "platform/runtime/windows1252.h"
-
 #include <algorithm>
 
 namespace vellumo::test {
@@ -39,7 +37,8 @@ bool FakeNameResolver::cleanup() {
 
 std::optional<std::uint32_t> FakeNameResolver::resolveIpv4(const QByteArray& hostName) {
     forwardLookups.append(hostName);
-    const QString name = cp1252::decode(hostName);
+    // The system's names are UTF-8: other bytes name nobody.
+    const QString name = QString::fromUtf8(hostName);
     for (const Host& host : hosts) {
         if (host.name.compare(name, Qt::CaseInsensitive) == 0 && !host.addresses.empty())
             return host.addresses.front();
@@ -51,7 +50,7 @@ std::optional<QByteArray> FakeNameResolver::hostNameOf(std::uint32_t address) {
     reverseLookups.push_back(address);
     for (const Host& host : hosts) {
         if (std::find(host.addresses.begin(), host.addresses.end(), address) != host.addresses.end())
-            return cp1252::encode(host.name);
+            return host.name.toUtf8();
     }
     return std::nullopt;
 }

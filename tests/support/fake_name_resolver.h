@@ -1,6 +1,7 @@
 #pragma once
 // FakeNameResolver: a NameResolver fed with a host list, for tests that must never touch the
-// machine's networks or DNS. Names match without regard to letter case and give their first address;
+// machine's networks or DNS. Names are UTF-8 bytes, as the system's are; they match without regard to
+// letter case and give their first address;
 // an address gives the name of the first host that lists it. The station's own addresses are a plain
 // list, returned in the order given. Every routine can fail on demand, and the lookups are recorded.
 // Install it with a ScopedNameResolver.

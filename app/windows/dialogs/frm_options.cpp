@@ -272,8 +272,10 @@ bool frmOptions::cmdApply_Click() {
     const std::int32_t port = state_.Settings.Port;
     if (serverPort_ && port != portBefore && port != serverPort_()) {
         QString notice = state_.GetString(
-            txt::PortAtNextStart, QString::fromUtf8("Le port %1 sera pris au prochain démarrage de Vellumo : "
-                                                    "d'ici là, les messages arrivent toujours sur le port %2."));
+            txt::PortAtNextStart,
+            QString::fromUtf8("Vos messages partent dès maintenant vers le port %1 : seuls les postes réglés sur ce "
+                              "port les recevront.|Vellumo ne reçoit sur le port %1 qu'à partir de son prochain "
+                              "démarrage ; d'ici là, les messages lui arrivent toujours sur le port %2."));
         ui().messageBox(notice.replace(QStringLiteral("%1"), QString::number(port))
                             .replace(QStringLiteral("%2"), QString::number(serverPort_())),
                         mb::Information, kTitle);

@@ -135,8 +135,10 @@ void frmSendedMessages::DataDB_Reposition() {
         Text1[1]->setText(rs.text(QStringLiteral("ONDate")));
         Text1[2]->setText(rs.text(QStringLiteral("TO")));
         const QString rtf = rs.text(QStringLiteral("RTF"));
-        TXTextControl1->loadRtfText(rtf);
+        const QString text = rs.text(QStringLiteral("Text"));
+        TXTextControl1->loadMessage(rtf, text);
         shownRtf_ = rtf;
+        shownText_ = text;
         MessageNavigation::ColourMessage(Text1, *TXTextControl1,
                                          MessageNavigation::DateColour(rs.dateTime(QStringLiteral("SendedDate"))));
     } catch (const RuntimeError&) {
@@ -149,6 +151,7 @@ void frmSendedMessages::clearMessage() {
     Text1[2]->clear();
     TXTextControl1->clear();
     shownRtf_.clear();
+    shownText_.clear();
     MessageNavigation::ColourMessage(Text1, *TXTextControl1, MessageNavigation::TodayColour);
 }
 
@@ -162,7 +165,7 @@ void frmSendedMessages::TeskToolbar1_ButtonClick(int Index, const QString& /*Key
         // Only a message that is there is sent again (a deleted one may still be in shownRtf_ had the
         // view not been cleared).
         if (resend_ && hasRows())
-            resend_(Text1[2]->text(), shownRtf_);
+            resend_(Text1[2]->text(), shownRtf_, shownText_);
         break;
     case HistoryToolbar::Copy:
         TXTextControl1->clipboardCommand(2);

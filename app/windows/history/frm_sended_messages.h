@@ -35,7 +35,8 @@ class frmSendedMessages : public QWidget {
     Q_OBJECT
 public:
     using NewMailHandler = std::function<void()>;
-    using ResendHandler = std::function<void(const QString& recipients, const QString& rtf)>;
+    // The body as stored: its RTF and, for a row whose RTF field is empty, its plain text.
+    using ResendHandler = std::function<void(const QString& recipients, const QString& rtf, const QString& text)>;
 
     frmSendedMessages(modVellumo& state, ControlLoader& loader, QWidget* parent = nullptr);
     ~frmSendedMessages() override;
@@ -71,6 +72,7 @@ private:
     RichTextViewer* TXTextControl1 = nullptr;
     TeskToolbar* TeskToolbar1 = nullptr;
     QString shownRtf_;
+    QString shownText_;
     NewMailHandler newMail_;
     ResendHandler resend_;
 };

@@ -164,11 +164,13 @@ void frmMain::Form_Load() {
     DataDB_Reposition();
     showMessages();
 
-    // What failed at start-up without stopping the program: it keeps running in the tray.
-    // A station that cannot receive must be seen: its balloon is an error, which a desktop keeps.
-    for (const QString& text : station_.StartReports()) {
-        StatusBar1_SimpleText(text, kFailureColour, false);
-        ShowSystrayMessage(text, QString(), kIconError);
+    // What failed at start-up without stopping the program: it keeps running in the tray. Every failure
+    // is told, in one text: one after the other, each would overwrite the one before on the status line,
+    // and the tray shows only the last balloon of a turn.
+    if (const QStringList reports = station_.StartReports(); !reports.isEmpty()) {
+        StatusBar1_SimpleText(reports.join(QStringLiteral(" — ")), kFailureColour, false);
+        // A station that cannot receive must be seen: its balloon is an error, which a desktop keeps.
+        ShowSystrayMessage(reports.join(u'\n'), QString(), kIconError);
     }
 
     // 10. The viewer only displays.

@@ -171,7 +171,7 @@ void frmMain::showCurrentRow() {
         Text1[1]->setText(rs.text(QStringLiteral("ONDate")));
         Text1[2]->setText(rs.text(QStringLiteral("TO")));
         const QString rtf = rs.text(QStringLiteral("RTF"));
-        TXTextControl1->loadRtfText(rtf);
+        TXTextControl1->loadMessage(rtf, rs.text(QStringLiteral("Text")));
         MessageNavigation::ColourMessage(Text1, *TXTextControl1,
                                          MessageNavigation::DateColour(rs.dateTime(QStringLiteral("ReceiptDate"))));
         qCInfo(lcViewer, "shown: %lld characters of RTF%s", static_cast<long long>(rtf.size()),
@@ -190,7 +190,8 @@ QString frmMain::CurrentMessagePlainText() {
     if (!TXTextControl1->isCut() || !DataDB)
         return TXTextControl1->plainText();
     try {
-        return RichTextViewer::plainTextOf(cp1252::encode(DataDB->text(QStringLiteral("RTF"))));
+        return RichTextViewer::plainTextOfMessage(DataDB->text(QStringLiteral("RTF")),
+                                                  DataDB->text(QStringLiteral("Text")));
     } catch (const RuntimeError&) {
         return TXTextControl1->plainText();
     }
@@ -451,10 +452,10 @@ void frmMain::showHistory() {
     // New message: the compose window as toolbar button 1 shows it. Send again: the same recipients
     // line and body, the caret after the body and the focus in the editor.
     history->setNewMail([this] { composeWindow().ShowCompose(); });
-    history->setResend([this](const QString& recipients, const QString& rtf) {
+    history->setResend([this](const QString& recipients, const QString& rtf, const QString& text) {
         frmSendMessage& compose = composeWindow();
         compose.SetRecipients(recipients);
-        compose.editor().loadRtfText(rtf);
+        compose.editor().loadMessage(rtf, text);
         compose.editor().moveCursor(QTextCursor::End);
         compose.ShowCompose();
         compose.editor().setFocus();

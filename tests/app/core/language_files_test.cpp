@@ -101,8 +101,9 @@ const Message kMessages[] = {
     // A paste beyond the size cap, a port changed in the options, a document no program opens.
     {125, "Ce qui est collé rendrait le message trop volumineux pour être envoyé : %1 Mo, pour %2 Mo au plus.|Rien "
           "n'a été collé."},
-    {126, "Le port %1 sera pris au prochain démarrage de Vellumo : d'ici là, les messages arrivent toujours sur le "
-          "port %2."},
+    {126, "Vos messages partent dès maintenant vers le port %1 : seuls les postes réglés sur ce port les "
+          "recevront.|Vellumo ne reçoit sur le port %1 qu'à partir de son prochain démarrage ; d'ici là, les "
+          "messages lui arrivent toujours sur le port %2."},
     {127, "Aucun programme ne sait ouvrir ce document :|%1"},
 };
 

@@ -21,6 +21,7 @@ protected:
         resolver.addHost(QStringLiteral("Poste-Été"), {QStringLiteral("192.168.1.31")});
         resolver.addHost(QStringLiteral("Blanks"), {QStringLiteral("32.32.32.32")});
         resolver.addHost(QStringLiteral("HighBytes"), {QStringLiteral("128.129.157.255")});
+        resolver.addHost(QStringLiteral("xn--post-b-eva"), {QStringLiteral("192.168.1.32")});
     }
 
     // The boxes shown so far, as "title|style|prompt".
@@ -44,9 +45,11 @@ TEST_F(ModResolveNetworkNameTest, ResolveHostNameGivesTheFirstAddressOrAnEmptyTe
     EXPECT_TRUE(hooks.boxes.empty());
 }
 
-TEST_F(ModResolveNetworkNameTest, ResolveHostNamePassesTheNameAsAnsiBytes) {
+// A station named with an accent is found under its name as the system spells it, in UTF-8; the
+// code page of the peer protocol has no say here.
+TEST_F(ModResolveNetworkNameTest, ResolveHostNamePassesTheNameAsTheSystemSpellsIt) {
     EXPECT_EQ(M::ResolveHostName(QStringLiteral("Poste-Été"), 1), QStringLiteral("192.168.1.31"));
-    EXPECT_EQ(resolver.forwardLookups.last(), QByteArray("Poste-\xC9t\xE9"));
+    EXPECT_EQ(resolver.forwardLookups.last(), QByteArray("Poste-\xC3\x89t\xC3\xA9"));
 }
 
 TEST_F(ModResolveNetworkNameTest, ResolveHostNameKeepsAnAddressMadeOfBlanksAndHighBytes) {
@@ -98,7 +101,8 @@ TEST_P(ResolveAddressTest, GivesTheNameOrAnEmptyTextWithItsBox) {
 const ReverseCase kReverseCases[] = {
     {"KnownAddress", QStringLiteral("192.168.1.20"), false, false, QStringLiteral("PC1"), {}, 1},
     {"SecondAddressOfAHost", QStringLiteral("10.0.0.5"), false, false, QStringLiteral("PC1"), {}, 1},
-    {"NameInAnsi", QStringLiteral("192.168.1.31"), false, false, QStringLiteral("Poste-Été"), {}, 1},
+    {"AccentedName", QStringLiteral("192.168.1.31"), false, false, QStringLiteral("Poste-Été"), {}, 1},
+    {"IdnaAnswerInLetters", QStringLiteral("192.168.1.32"), false, false, QStringLiteral("posté-b"), {}, 1},
     {"NoReverseEntry",
      QStringLiteral("192.168.1.99"),
      false,

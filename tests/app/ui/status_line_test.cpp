@@ -57,6 +57,27 @@ TEST_P(StatusLineReports, AThousandReportsAddNothingToIt) {
     EXPECT_EQ(line.caption(), QStringLiteral("PC999 à reçu le message"));
 }
 
+// The window's design gives its status line Arial 8.25 points, bold: the caption is shown in it, by the
+// frame control and by the label standing in alike.
+TEST_P(StatusLineReports, ShowsItsCaptionInTheDesignFont) {
+    test::ProgramFolder program(QStringLiteral(VELLUMO_PROGRAM_DIR));
+    QTemporaryDir empty;
+    ControlLoader loader(GetParam().frameControl ? program.path() : empty.path());
+    StatusLine line(loader, nullptr);
+    ASSERT_EQ(line.isFrameControl(), GetParam().frameControl);
+    const QString caption = QStringLiteral("En attente de message...");
+    line.setCaption(caption);
+    const QLabel* shown = nullptr;
+    for (const QLabel* label : line.findChildren<QLabel*>()) {
+        if (label->text() == caption && !shown)
+            shown = label;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->font().family(), QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(shown->font().bold());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, StatusLineReports,
                          ::testing::Values(LineCase{"frame_control", true}, LineCase{"stand_in", false}),
                          [](const auto& info) { return std::string(info.param.name); });

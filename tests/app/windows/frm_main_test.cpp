@@ -32,6 +32,8 @@
 #include "tests/support/window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -576,6 +578,32 @@ TEST_F(FrmMainTest, APortFreedLaterIsTakenAndTheStatusLineGoesBackToWaiting) {
     EXPECT_EQ(ui.events.back().type, EventLogType::Information);
 }
 
+// A store that cannot open and a port already taken: the user is told both, on the status line and in
+// the one balloon the tray shows; and once the port frees, the status line does not say that messages
+// are awaited while the store would refuse every one of them.
+TEST_F(FrmMainTest, TwoStartUpFailuresAreBothToldAndTheStoreStaysToldOnceThePortFrees) {
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("Vellumo.dbo")))); // a folder where the file goes
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::Any, 0));
+    folder.writeSettings(squatter->serverPort());
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    const QString port = QString::number(squatter->serverPort());
+    const QString store = QStringLiteral("Message database unreachable: ");
+    EXPECT_TRUE(w.statusLine().caption().contains(store)) << w.statusLine().caption().toStdString();
+    EXPECT_TRUE(w.statusLine().caption().contains(port)) << w.statusLine().caption().toStdString();
+    EXPECT_EQ(w.statusLine().foreColor(), 192);
+    ASSERT_NE(trayIcon(), nullptr);
+    EXPECT_TRUE(trayIcon()->info.contains(store)) << trayIcon()->info.toStdString();
+    EXPECT_TRUE(trayIcon()->info.contains(port)) << trayIcon()->info.toStdString();
+
+    squatter.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return station->server().ConnectedToPort; }, 20000));
+    EXPECT_NE(w.statusLine().caption(), state->GetString(1, QStringLiteral("En attente de message...")));
+    EXPECT_TRUE(w.statusLine().caption().startsWith(store)) << w.statusLine().caption().toStdString();
+    EXPECT_EQ(w.statusLine().foreColor(), 192);
+}
+
 TEST_F(FrmMainTest, AFailedListenerIsShownInRedAndWrittenToTheEventLog) {
     frmMain& w = start();
     ASSERT_TRUE(loaded);
@@ -599,6 +627,37 @@ TEST_F(FrmMainTest, ALockFileThatCannotBeTakenIsShownAndIsNotASecondCopy) {
     EXPECT_TRUE(ui.boxes[0].prompt.contains(QStringLiteral("Vellumo.lock")));
     EXPECT_EQ(ui.boxes[0].style & mb::IconMask, mb::Critical);
 }
+
+// The lock is taken before the settings are read; its failure is told in the user's language all the
+// same, and in French where no language is chosen.
+struct LockBoxCase {
+    const char* name;
+    const char* settings;
+    const char* begins;
+};
+
+void PrintTo(const LockBoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LockFailureBox : public FrmMainTest, public ::testing::WithParamInterface<LockBoxCase> {};
+
+TEST_P(LockFailureBox, SpeaksTheLanguageOfTheSettings) {
+    folder.writeSettings(test::freeLoopbackPort(), QString::fromUtf8(GetParam().settings));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Vellumo.lock")));
+    start();
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].prompt.startsWith(QString::fromUtf8(GetParam().begins)))
+        << ui.boxes[0].prompt.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LockFailureBox,
+                         ::testing::Values(LockBoxCase{"english", "[Vellumo]\r\nLanguage=English\r\n",
+                                                       "Vellumo cannot start: the file "},
+                                           LockBoxCase{"french", "[Vellumo]\r\nLanguage=French\r\n",
+                                                       "Vellumo ne peut pas démarrer : le fichier "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrmMainTest, StatusLineTextWithABalloonPicksTheIconByColour) {
     frmMain& w = start();
@@ -717,6 +776,31 @@ TEST_F(FrmMainTest, TheHistoryOpensTheComposeWindowToSendAgainOrForANewMessage) 
     EXPECT_TRUE(compose->isVisible());
     EXPECT_TRUE(compose->text1().text().isEmpty());
     EXPECT_TRUE(compose->editor().plainText().isEmpty());
+}
+
+// A sent row without rich text is sent again with its plain text, not as an empty message.
+TEST_F(FrmMainTest, SendingAgainARowWithoutRichTextTakesItsText) {
+    {
+        Database db = MessageStore::openMessages(folder.path());
+        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
+        rs->addNew();
+        rs->setField(QStringLiteral("FROM"), QStringLiteral("ME"));
+        rs->setField(QStringLiteral("TO"), QStringLiteral("POSTE-COMPTA;"));
+        rs->setField(QStringLiteral("OnDate"), QStringLiteral("10/12/2026 à 09:15:00"));
+        rs->setField(QStringLiteral("SendedDate"), kToday);
+        rs->setField(QStringLiteral("Text"), QStringLiteral("Réunion à 14 h"));
+        rs->setField(QStringLiteral("RTF"), QString());
+        rs->update();
+    }
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+    frmSendedMessages* history = w.historyWindow();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->toolbar().clickButton(HistoryToolbar::SendAgain));
+    frmSendMessage* compose = w.composeWindowIfOpen();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_EQ(compose->editor().plainText(), QStringLiteral("Réunion à 14 h"));
 }
 
 TEST_F(FrmMainTest, ValiderInTheNetworkBrowserPutsTheFocusInTheComposeEditor) {
@@ -891,6 +975,54 @@ TEST_F(FrmMainTest, AReplyQuotesTheWholeMessageWhenTheViewerShowsItsBeginning) {
     EXPECT_TRUE(quoted.contains(QStringLiteral("mot399 \nfin du message")));
     EXPECT_FALSE(quoted.contains(RichTextViewer::DefaultCutNotice()));
 }
+
+// The peer protocol lets a message come with an empty RTF field: it is stored with its plain text, and
+// that text is what the window shows, quotes in a reply and copies, never an empty page.
+struct NoRichTextCase {
+    const char* name;
+    const char* rtf;
+    const char* text;
+    int maxParagraphCharacters; // the viewer's limit, so that a long text shows its beginning only
+    const char* shown;
+    const char* quoted;
+};
+
+void PrintTo(const NoRichTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MessageWithoutRichText : public FrmMainTest, public ::testing::WithParamInterface<NoRichTextCase> {};
+
+TEST_P(MessageWithoutRichText, ShowsQuotesAndCopiesItsText) {
+    const NoRichTextCase& c = GetParam();
+    addRows({{"PC-A", "ME;", "", QString::fromUtf8(c.text), QString::fromUtf8(c.rtf), kToday}});
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    RtfReader::Limits limits;
+    limits.maxParagraphCharacters = c.maxParagraphCharacters;
+    w.viewer().setLimits(limits);
+    w.TeskToolbar1_ButtonClick(MainToolbar::First); // shown again, within these limits
+    EXPECT_EQ(w.viewer().plainText(), QString::fromUtf8(c.shown));
+    w.viewer().selectAll();
+    w.TeskToolbar1_ButtonClick(MainToolbar::Copy);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromUtf8(c.shown)));
+    w.TeskToolbar1_ButtonClick(MainToolbar::Reply);
+    frmSendMessage* compose = w.composeWindowIfOpen();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_TRUE(compose->editor().toPlainText().contains(QString::fromUtf8(c.quoted)))
+        << compose->editor().toPlainText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, MessageWithoutRichText,
+                         ::testing::Values(NoRichTextCase{"empty_rtf", "", "Bonjour,\r\nà demain", 16 * 1024,
+                                                          "Bonjour,\nà demain", "Bonjour,\nà demain"},
+                                           NoRichTextCase{"blank_rtf", " \r\n", "Réunion à 14 h", 16 * 1024,
+                                                          "Réunion à 14 h", "Réunion à 14 h"},
+                                           NoRichTextCase{"long_text_shown_cut", "", "un deux trois quatre cinq", 8,
+                                                          "un deux ", "un deux trois quatre cinq"},
+                                           NoRichTextCase{"rtf_kept_when_there", "{\\rtf1 riche}", "plat", 16 * 1024,
+                                                          "riche", "riche"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrmMainTest, DeletingTheFavouritesAsksFirst) {
     frmMain& w = start();

@@ -258,10 +258,10 @@ TEST_F(FrmOptionsTest, ARefusedPortIsToldInTheLanguageOfTheProgram) {
     EXPECT_EQ(ui.boxes[0].prompt, QStringLiteral("The communication port must be a whole number from 1 to 65535."));
 }
 
-// The server keeps the port it listens on until the next start: a changed port is saved, and the user
-// is told, in the program's language; applying again without a change, or going back to the port the
-// server holds, says nothing.
-TEST_F(FrmOptionsTest, APortChangeTellsThatTheServerKeepsItsPortUntilTheNextStart) {
+// The server keeps the port it listens on until the next start, while the senders take the new one at
+// once: a changed port is saved, and the user is told both, in the program's language; applying again
+// without a change, or going back to the port the server holds, says nothing.
+TEST_F(FrmOptionsTest, APortChangeTellsThatSendingSwitchesNowAndReceivingAtTheNextStart) {
     frmOptions& w = open(QStringLiteral("[Server]\r\nPort=32001\r\n"));
     w.setServerPort([] { return 32001; });
     state->Settings.Port = 32001;
@@ -272,8 +272,11 @@ TEST_F(FrmOptionsTest, APortChangeTellsThatTheServerKeepsItsPortUntilTheNextStar
     EXPECT_TRUE(w.cmdApply_Click());
     EXPECT_EQ(ini("Server", "Port"), QStringLiteral("32700"));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].prompt, QStringLiteral("Le port 32700 sera pris au prochain démarrage de Vellumo : d'ici là, "
-                                                 "les messages arrivent toujours sur le port 32001."));
+    EXPECT_EQ(ui.boxes[0].prompt,
+              QStringLiteral("Vos messages partent dès maintenant vers le port 32700 : seuls les postes réglés sur ce "
+                             "port les recevront.\r\nVellumo ne reçoit sur le port 32700 qu'à partir de son prochain "
+                             "démarrage ; d'ici là, les messages lui arrivent toujours sur le port 32001."));
+    EXPECT_EQ(state->Settings.Port, 32700); // what the senders use from now on
     EXPECT_EQ(ui.boxes[0].style, 64);
     EXPECT_TRUE(w.cmdApply_Click());
     EXPECT_EQ(ui.boxes.size(), 1u);
@@ -285,8 +288,10 @@ TEST_F(FrmOptionsTest, APortChangeTellsThatTheServerKeepsItsPortUntilTheNextStar
     w.port().setText(QStringLiteral("32702"));
     EXPECT_TRUE(w.cmdApply_Click());
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].prompt, QStringLiteral("Port 32702 will be used from the next start of Vellumo: until then, "
-                                                 "messages still arrive on port 32001."));
+    EXPECT_EQ(ui.boxes[1].prompt,
+              QStringLiteral("Your messages go to port 32702 from now on: only stations set to that port will receive "
+                             "them.\r\nVellumo receives on port 32702 only from its next start; until then, messages "
+                             "still reach it on port 32001."));
 }
 
 TEST_F(FrmOptionsTest, ThePictureShowsAndMasksThePassword) {

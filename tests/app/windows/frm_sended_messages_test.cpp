@@ -123,6 +123,13 @@ TEST_F(FrmSendedMessagesTest, OneMessageSentTodayShowsOnTheWindowColour) {
     EXPECT_EQ(w.viewer().backColor(), window);
 }
 
+// A row whose RTF field is empty (written by another program, or a script) shows its plain text.
+TEST_F(FrmSendedMessagesTest, AMessageWithoutRichTextShowsItsText) {
+    addSent({{"POSTE-COMPTA;", "10/12/2026 à 09:15:00", "Bonjour,\r\nà demain", "", kToday}});
+    frmSendedMessages& w = open();
+    EXPECT_EQ(w.viewer().plainText(), QStringLiteral("Bonjour,\nà demain"));
+}
+
 TEST_F(FrmSendedMessagesTest, BrowsesTheTableAndCorrectsMovesPastEitherEnd) {
     addSent({{"A;", "1", "", rtfOf("un"), kYesterday},
              {"B;", "2", "", rtfOf("deux"), kYesterday},
@@ -189,7 +196,7 @@ TEST_F(FrmSendedMessagesTest, AfterTheLastMessageIsDeletedNothingIsShownOrSentAg
     addSent({{"POSTE-COMPTA;", "10/12/2026 à 09:15:00", "Bonjour", rtfOf("Bonjour"), kYesterday}});
     frmSendedMessages& w = open();
     int resent = 0;
-    w.setResend([&](const QString&, const QString&) { ++resent; });
+    w.setResend([&](const QString&, const QString&, const QString&) { ++resent; });
     ASSERT_EQ(w.text1(2).text(), QStringLiteral("POSTE-COMPTA;"));
     ui.answer(6);
     click(HistoryToolbar::Delete);
@@ -221,16 +228,18 @@ TEST_F(FrmSendedMessagesTest, SendAgainHandsTheRecipientsLineAndBodyToTheCompose
     const QString rtf = rtfOf("r\\'e9union \\b demain\\b0");
     addSent({{"POSTE-COMPTA;POSTE-DIRECTION;", "1", "", rtf, kToday}});
     frmSendedMessages& w = open();
-    QString recipients, body;
+    QString recipients, body, text;
     int newMail = 0;
-    w.setResend([&](const QString& r, const QString& b) {
+    w.setResend([&](const QString& r, const QString& b, const QString& t) {
         recipients = r;
         body = b;
+        text = t;
     });
     w.setNewMail([&] { ++newMail; });
     EXPECT_TRUE(w.toolbar().clickButton(HistoryToolbar::SendAgain));
     EXPECT_EQ(recipients, QStringLiteral("POSTE-COMPTA;POSTE-DIRECTION;"));
     EXPECT_EQ(body, rtf);
+    EXPECT_TRUE(text.isEmpty()); // the row's plain text, empty here
     EXPECT_TRUE(w.toolbar().clickButton(HistoryToolbar::NewMessage));
     EXPECT_EQ(newMail, 1);
     EXPECT_FALSE(w.toolbar().buttonVisible(3)); // no action in this window

@@ -215,3 +215,99 @@ TEST(RichTextViewerDocument, AFreshDocumentKeepsTheSettingsOfTheOneBefore) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture pasted into a message comes in all sizes, most often after a few words ("Une image : ").
+// Whatever its size, it shows at once where the message begins: no blank area as tall as the picture
+// stands before it, and the part the view has room for is painted.
+struct PictureCase {
+    const char* name;
+    int width;
+    int height;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PictureInTheViewer : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureInTheViewer, IsPaintedAtTheTopOfTheViewport) {
+    const QColor colour(200, 30, 40);
+    QImage image(GetParam().width, GetParam().height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // As the compose window writes it: the words, then the picture with its size in twips.
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\pard\\plain\\f0\\fs20 Une image : "
+                           "{\\pict\\pngblip\\picw" +
+                           QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) +
+                           "\\picwgoal" + QByteArray::number(image.width() * 15) + "\\pichgoal" +
+                           QByteArray::number(image.height() * 15) + "\n" + png.toHex() + "}\\par suite\\par}";
+
+    RichTextViewer viewer;
+    viewer.resize(620, 340); // the main window's viewer
+    viewer.show();
+    viewer.loadRtf(rtf);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    const QImage shown = viewer.viewport()->grab().toImage();
+    const auto paintedIn = [&](int y) {
+        int count = 0;
+        for (int x = 0; x < shown.width(); ++x)
+            count += QColor(shown.pixel(x, y)) == colour ? 1 : 0;
+        return count;
+    };
+    // The picture begins within two lines of text from the top (no blank area before it)...
+    const int lineHeight = QFontMetrics(viewer.document()->defaultFont()).height();
+    int first = 0;
+    while (first < shown.height() && paintedIn(first) == 0)
+        ++first;
+    ASSERT_LT(first, 2 * lineHeight + 8) << "the picture starts at row " << first;
+    // ...and is painted across as much of its width as the view shows (the scroll bar and margins aside).
+    const int row = std::min(shown.height() - 1, first + std::min(GetParam().height, 60) / 2);
+    EXPECT_GE(paintedIn(row), std::min(GetParam().width, 500)) << "row " << row;
+    // The text is the message's, the view's line breaks left out, in what it gives and what it copies.
+    EXPECT_EQ(viewer.plainText(), QStringLiteral("Une image : \nsuite"));
+    viewer.selectAll();
+    viewer.clipboardCommand(2);
+    EXPECT_EQ(QApplication::clipboard()->text().remove(QChar::ObjectReplacementCharacter),
+              QStringLiteral("Une image : \nsuite"));
+}
+
+// Two pictures in one paragraph, each after text: each gets its line in the view, and the text given and
+// copied stays the message's, character for character.
+TEST(RichTextViewerPictures, TheViewsBreaksNeverReachTheText) {
+    QImage image(200, 80, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray pict = "{\\pict\\pngblip " + png.toHex() + "}";
+    RichTextViewer viewer;
+    viewer.loadRtf("{\\rtf1 un " + pict + " deux " + pict + " trois\\par quatre}");
+    EXPECT_EQ(viewer.document()->toRawText().count(QChar::LineSeparator), 2);
+    EXPECT_EQ(viewer.plainText(), QStringLiteral("un  deux  trois\nquatre"));
+    viewer.selectAll();
+    viewer.clipboardCommand(2);
+    EXPECT_EQ(QApplication::clipboard()->text().remove(QChar::ObjectReplacementCharacter),
+              QStringLiteral("un  deux  trois\nquatre"));
+    // The editor keeps what it is given: its text is what will be sent.
+    RichTextEditor editor;
+    editor.loadRtf("{\\rtf1 un " + pict + " deux}");
+    EXPECT_EQ(editor.document()->toRawText().count(QChar::LineSeparator), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureInTheViewer,
+                         ::testing::Values(PictureCase{"wide_300", 300, 120}, PictureCase{"tall_300", 120, 300},
+                                           PictureCase{"wide_500", 500, 120}, PictureCase{"tall_500", 120, 500},
+                                           PictureCase{"wide_501", 501, 120}, PictureCase{"tall_501", 120, 501},
+                                           PictureCase{"wide_900", 900, 120}, PictureCase{"tall_900", 120, 900},
+                                           PictureCase{"large_900_by_600", 900, 600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
