@@ -5,7 +5,9 @@
 //   bench_http_hostile --shape <port> <shape> <bytes>    (the parser's client side, as a child)
 //
 // The program folder defaults to $VELLUMO_PROGRAM_DIR, else the build's; give an older build's
-// folder (its build/Vellumo) to measure it with the same bench. Traffic goes to loopback only.
+// folder (its build/Vellumo) to measure it with the same bench, or `nginx` to measure nginx (one
+// worker answering 200, its settings as they come) under the same load, for the shapes it can take
+// (a 200 counts as stored). Traffic goes to loopback only.
 //
 // Shapes against the real program (program_shapes.h; each prints the wait of a fresh sender from
 // another address, the program's CPU and peak memory, and the machine's load):
