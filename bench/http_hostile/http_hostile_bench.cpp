@@ -29,8 +29,9 @@
 //   slow-senders            40 addresses x 4 idle holders; a head sent in three parts 0.7 s apart, a
 //                           body in two parts 2.5 s apart and a keep-alive message a second, each
 //                           from a station of its own: how many were stored, how many cut
-//   host-busy               one authorised 30 MB enciphered message, and 31 connections without the
-//                           key pushing 32 MiB bodies meanwhile: the program's memory
+//   host-busy               an authorised 30 MB enciphered message sent again as soon as it is taken,
+//                           and 31 connections without the key pushing 32 MiB bodies meanwhile: the
+//                           program's memory
 //   pipelining              32 connections with the key pipelining POST /TEST without reading a reply
 //
 // Shapes of the request parser, against the server in this process (its host answers every POST with
