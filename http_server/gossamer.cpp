@@ -498,7 +498,7 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
     // Every handler serves (or others wait before it): the caller waits, accepted and unread. When
     // the room is full, the newest caller of the address that holds the most goes: this one, when
     // its own address holds as many; never one of an address that holds fewer.
-    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address))
+    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address, requestID))
         return; // not taken: the socket layer closes it
     if (!wskRequest_->Defer(requestID))
         return;
@@ -507,7 +507,7 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
     admitWaiting();
 }
 
-bool Gossamer::makeRoomFor(const QString& address) {
+bool Gossamer::makeRoomFor(const QString& address, std::int32_t requestID) {
     const int callerHolds = heldBy(address) + 1;
     const QString* heaviest = nullptr;
     int most = 0;
@@ -517,19 +517,42 @@ bool Gossamer::makeRoomFor(const QString& address) {
             heaviest = &it.key();
         }
     }
-    if (!heaviest || callerHolds >= most)
+    if (!heaviest)
         return false;
-    const QString victim = *heaviest;
-    for (auto it = waiting_.end(); it != waiting_.begin();) {
+    if (callerHolds >= most) {
+        // The caller's own address holds the most: the caller goes, unless it has sent its request
+        // already and a caller of its address that has sent nothing can go instead (a station
+        // behind the same gateway as a crowd of idle holders is not shut out by them).
+        return wskRequest_->CallerHasSent(requestID) && dropNewestOf(address, true);
+    }
+    return dropNewestOf(QString(*heaviest), false);
+}
+
+bool Gossamer::dropNewestOf(const QString& address, bool silentOnly) {
+    // Only the newest few are asked whether they have sent anything: the choice costs a bounded
+    // number of system calls.
+    constexpr int Asked = 16;
+    auto newest = waiting_.end(), silent = waiting_.end();
+    int asked = 0;
+    for (auto it = waiting_.end(); it != waiting_.begin() && asked < Asked;) {
         --it;
-        if (it->address == victim) {
-            wskRequest_->Reject(it->requestID);
-            waiting_.erase(it);
-            shareChanged(victim, 0, -1);
-            return true;
+        if (it->address != address)
+            continue;
+        if (newest == waiting_.end())
+            newest = it;
+        ++asked;
+        if (!wskRequest_->CallerHasSent(it->requestID)) {
+            silent = it;
+            break;
         }
     }
-    return false;
+    const auto victim = silent != waiting_.end() ? silent : (silentOnly ? waiting_.end() : newest);
+    if (victim == waiting_.end())
+        return false;
+    wskRequest_->Reject(victim->requestID);
+    waiting_.erase(victim);
+    shareChanged(address, 0, -1);
+    return true;
 }
 
 int Gossamer::heldBy(const QString& address) const {
@@ -642,14 +665,25 @@ void Gossamer::admitWaiting() {
         while (!waiting_.empty()) {
             // The next caller: its address holds fewest serving handlers, was served least recently,
             // and it has waited longest (the room is in the order of arrival).
+            // Between callers of one address, one that has sent its request goes before one that
+            // has sent nothing (asked of the system only between such equals).
             auto next = waiting_.end();
             std::tuple<int, int, std::int64_t> nextKey;
+            std::optional<bool> nextHasSent;
             for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
                 const std::tuple<int, int, std::int64_t> key{slotsOf(it->address), heldBy(it->address),
                                                              lastServedOf(it->address)};
                 if (next == waiting_.end() || key < nextKey) {
                     next = it;
                     nextKey = key;
+                    nextHasSent.reset();
+                } else if (key == nextKey && nextHasSent != true) {
+                    if (!nextHasSent)
+                        nextHasSent = wskRequest_->CallerHasSent(next->requestID);
+                    if (!*nextHasSent && wskRequest_->CallerHasSent(it->requestID)) {
+                        next = it;
+                        nextHasSent = true;
+                    }
                 }
             }
             if (wskRequest_->PeerGone(next->requestID)) {

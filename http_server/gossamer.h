@@ -12,10 +12,10 @@
 //   MaxWaitingConnections. The listener never leaves callers in the system's queue, where they would
 //   wait behind everyone queued before them: past the room, the newest caller of the address that
 //   holds the most (serving and waiting) is closed at once, the new one when its own address holds
-//   as many. A waiting caller whose peer has gone is closed when its turn comes. The next to be
-//   served is the waiting caller whose address holds fewest of the serving handlers (then fewest in
-//   all); among those, the one whose address was served least recently (a station never served goes
-//   before holders who keep coming back), then the longest waiting.
+//   as many; of one address's callers, one that has sent nothing goes first and is served last. A waiting caller whose
+//   peer has gone is closed when its turn comes. The next to be served is the waiting caller whose address holds fewest
+//   of the serving handlers (then fewest in all); among those, the one whose address was served least recently (a
+//   station never served goes before holders who keep coming back), then the longest waiting.
 // - When every handler serves and a caller waits, the connection that has shown least progress gives
 //   its slot up, progress counting from the last byte received: idle ones (waiting for a request, or
 //   leaving their replies unread) for EvictionGrace, closed without a reply; only when none is left,
@@ -252,8 +252,12 @@ private:
         return keepAliveTimeoutMs_ > 0 ? qMin(grace, keepAliveTimeoutMs_ / 2) : grace;
     }
     // The waiting room is full: closes the newest caller of the address that holds the most, when
-    // that is not the caller's own (false: the caller goes).
-    bool makeRoomFor(const QString& address);
+    // that is not the caller's own (false: the caller goes). Among an address's callers, one that
+    // has sent nothing yet goes before one that has sent its request.
+    bool makeRoomFor(const QString& address, std::int32_t requestID);
+    // Closes the newest waiting caller of address (among the newest few, one that has sent nothing
+    // first; with silentOnly, only such a one). False when there is none.
+    bool dropNewestOf(const QString& address, bool silentOnly);
     void rejectWaiting();
     void updateAccepting();
     // Binds and listens on Port (and the adapter address of StartListening); false on failure,

@@ -74,6 +74,12 @@ public:
     }
     // Closes a connection kept by Defer.
     virtual void Reject(std::int32_t requestID) { static_cast<void>(requestID); }
+    // Whether bytes from the peer of a connection a listener reported (or kept by Defer) have already
+    // come: a caller that has sent its request, as against one that holds a connection idle.
+    virtual bool CallerHasSent(std::int32_t requestID) const {
+        static_cast<void>(requestID);
+        return false;
+    }
     // Whether the peer of a connection kept by Defer has already ended it (closed or reset), so that
     // serving it would serve nobody.
     virtual bool PeerGone(std::int32_t requestID) const {

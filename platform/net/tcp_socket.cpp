@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -186,6 +187,13 @@ void TcpSocket::Reject(std::int32_t requestID) {
 
 bool TcpSocket::PeerGone(std::int32_t requestID) const {
     return deferredAccepts().count(requestID) != 0 && peerHasEnded(requestID);
+}
+
+bool TcpSocket::CallerHasSent(std::int32_t requestID) const {
+    if (pendingAccepts().count(requestID) == 0 && deferredAccepts().count(requestID) == 0)
+        return false;
+    int waiting = 0;
+    return ::ioctl(requestID, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 bool TcpSocket::PeerEnded(bool probe) const {

@@ -27,6 +27,7 @@
 //   kernel. A failed send is reported as a posted Error, never inside SendData.
 // - An owner that lets the event loop run inside DataArrival is not entered again by the same
 //   socket: a read notification arriving meanwhile switches the notifier off until the event returns.
+// - CallerHasSent asks the system (FIONREAD) whether a reported or deferred connection has bytes.
 // - PeerGone and PeerEnded(true) ask the system (poll with POLLRDHUP) whether the peer's end of
 //   stream or a reset has come, without reading; PeerEnded() alone tells whether the last read saw
 //   the end (set before the DataArrival of the bytes that came with it).
@@ -58,6 +59,7 @@ public:
     bool Defer(std::int32_t requestID) override;
     void Reject(std::int32_t requestID) override;
     bool PeerGone(std::int32_t requestID) const override;
+    bool CallerHasSent(std::int32_t requestID) const override;
     void Accept(std::int32_t requestID) override;
     void Connect(const QString& host, std::int32_t port) override;
     QByteArray GetData() override;

@@ -618,6 +618,33 @@ TEST_F(Pool, PastTheWaitingRoomTheNewestCallerOfTheBusiestAddressGoes) {
     ASSERT_TRUE(waitUntil([&] { return driver.socketFor(lone) || driver.socketFor(fresh); }));
 }
 
+TEST_F(Pool, ACallerThatHasSentItsRequestIsNotShutOutByASilentCrowdOfItsOwnAddress) {
+    driver.server().setEvictionGrace(60 * 60 * 1000, 60 * 60 * 1000);
+    FakeStreamSocket* first = connectFrom("192.0.2.8");
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(connectFrom("192.0.2.8"));
+    std::vector<std::int32_t> crowd;
+    for (int i = 0; i < Gossamer::MaxWaitingConnections; ++i) {
+        EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+        crowd.push_back(driver.lastRequestID());
+    }
+    // A station behind the same address, its request already there: the newest silent one goes.
+    const std::int32_t station = driver.lastRequestID() + 1;
+    driver.listener().hasSent.insert(station);
+    EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+    EXPECT_EQ(driver.listener().rejected, std::vector<std::int32_t>{crowd.back()});
+    const auto& deferred = driver.listener().deferred;
+    EXPECT_NE(std::find(deferred.begin(), deferred.end(), station), deferred.end());
+    // One more that has sent nothing is closed itself.
+    EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+    EXPECT_EQ(std::find(deferred.begin(), deferred.end(), driver.lastRequestID()), deferred.end());
+    // Once a slot frees, the station goes before the silent crowd of its address.
+    first->peerClose();
+    ASSERT_TRUE(waitUntil([&] { return driver.socketFor(station) != nullptr; }));
+    EXPECT_EQ(driver.server().WaitingCallers(), Gossamer::MaxWaitingConnections - 1);
+}
+
 // ---- the end of a connection after a refusal ----
 
 TEST_F(Pool, ARefusalLeavesThePoolAndLingersUntilThePeerHasReadIt) {

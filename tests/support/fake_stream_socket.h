@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <set>
 #include <vector>
 
 namespace vellumo::test {
@@ -23,6 +24,7 @@ public:
     void SetAccepting(bool accepting) override { this->accepting = accepting; }
     bool Defer(std::int32_t requestID) override;
     void Reject(std::int32_t requestID) override;
+    bool CallerHasSent(std::int32_t requestID) const override { return hasSent.count(requestID) != 0; }
     void Accept(std::int32_t requestID) override;
     void Connect(const QString& host, std::int32_t port) override;
     QByteArray GetData() override;
@@ -52,6 +54,7 @@ public:
     bool writeShut = false;
     std::vector<std::int32_t> deferred; // a listener's connections kept by its owner (Defer), in order
     std::vector<std::int32_t> rejected; // and those it closed (Reject)
+    std::set<std::int32_t> hasSent;     // callers whose request has come before they are served
     std::int32_t localPort = 0;
     QString remoteIP = QStringLiteral("127.0.0.1");
     std::int32_t acceptedID = -1;
