@@ -342,6 +342,17 @@ TEST_F(Loopback, EmptyLinesBeforeARequestCountAgainstTheHeadCap) {
     EXPECT_TRUE(errors[0].Event.Text.startsWith(QStringLiteral("Request head too large")));
 }
 
+TEST_F(Loopback, AHeadWhosePeerHasGoneIsNotParsed) {
+    FakeStreamSocket* s = driver.connect();
+    ASSERT_TRUE(s);
+    s->peerEnded = true;
+    s->feed("POST /MESSAGE HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_TRUE(host.heads.empty());
+    EXPECT_TRUE(host.requests.empty());
+    EXPECT_TRUE(s->sent.isEmpty());
+    EXPECT_FALSE(driver.server().Client(0).InUse());
+}
+
 // ---- what a request's head asks of its connection ----
 
 struct HeadCase {

@@ -31,6 +31,7 @@ public:
     bool SendData(const QByteArray& bytes, bool moreFollows = false) override;
     void SetReading(bool reading) override { this->reading = reading; }
     void ShutdownWrite() override { writeShut = true; }
+    bool PeerEnded(bool) const override { return peerEnded; }
     void Close() override;
 
     int State() const override { return state; }
@@ -52,6 +53,7 @@ public:
     bool accepting = true; // what the owner last told a listener
     bool reading = true;   // what the owner last told a connection
     bool writeShut = false;
+    bool peerEnded = false;             // what PeerEnded tells: the peer's end of stream has come
     std::vector<std::int32_t> deferred; // a listener's connections kept by its owner (Defer), in order
     std::vector<std::int32_t> rejected; // and those it closed (Reject)
     std::set<std::int32_t> hasSent;     // callers whose request has come before they are served
