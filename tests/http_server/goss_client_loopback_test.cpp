@@ -474,13 +474,14 @@ TEST_F(Pool, ACallerWaitsUnreadUntilAHandlerFreesAndIsServedOnIt) {
 TEST_F(Pool, TheConnectionThatShowedLeastProgressGoesFirstAndABodyLast) {
     FakeStreamSocket* body = connectFrom("192.0.2.7");
     body->feed("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
-    FakeStreamSocket* idle = connectFrom("192.0.2.7");
     FakeStreamSocket* head = connectFrom("192.0.2.7");
     head->feed("POST / HTTP/1.1\r\nHost:"); // its head dribbles
     runEventLoopFor(2);
+    FakeStreamSocket* idle = connectFrom("192.0.2.7");
+    runEventLoopFor(2);
 
     // A newcomer from another address: the idle one gives way, closed without a reply, though the
-    // head under way has been quiet longer since its accept. The newcomers then stay busy (their
+    // head under way came first and has been quiet longer. The newcomers then stay busy (their
     // replies never complete, and end their connections).
     const auto keepBusy = [](FakeStreamSocket* s) {
         ASSERT_TRUE(s);
