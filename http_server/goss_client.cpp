@@ -92,8 +92,9 @@ void GossClient::Accept(std::int32_t requestID, const QString& address) {
     socket_->Accept(requestID); // a failure leaves the handler free
     inUse_ = true;
     address_ = address;
-    requestSince_ = lastBodyByte_ = Gossamer::Now();
+    requestSince_ = lastByte_ = Gossamer::Now();
     lingerDrained_ = 0;
+    reading_ = true; // a socket reads once it has a connection
     setPhase(ClientPhase::Serving);
     waitFor(Waiting::NextRequest);
 }
@@ -152,8 +153,9 @@ void GossClient::Socket_DataArrival() {
         waitFor(Waiting::Head);
     } else if (waiting_ == Waiting::Body) {
         waitFor(Waiting::Body);
-        lastBodyByte_ = Gossamer::Now();
     }
+    // Progress counts from the last byte received, of a head as of a body.
+    lastByte_ = Gossamer::Now();
     QByteArrayView arrived(bytes);
     // After a request that ends the connection nothing more is parsed: what follows it is dropped.
     if (closeAfter_ && reqState_ == ReadingRequestLine)
@@ -176,6 +178,7 @@ void GossClient::Socket_SendComplete() {
         return;
     if (sendsInFlight_ > 0)
         --sendsInFlight_;
+    sendStalledSince_ = Gossamer::Now(); // the peer reads its replies
     pump();
 }
 
@@ -265,7 +268,9 @@ void GossClient::pump() {
     if (busy_)
         return; // the pump already running looks again before it stops
     busy_ = true;
-    guarded([this] {
+    // Whether the request stopped for want of bytes: only then is the peer read from.
+    bool wantInput = false;
+    guarded([&] {
         while (inUse_) {
             if (closeRequested_) {
                 busy_ = false;
@@ -294,13 +299,30 @@ void GossClient::pump() {
                     break; // its turn comes later
                 continue;
             }
-            if (!parseNext())
+            if (!parseNext()) {
+                wantInput = true;
                 break;
+            }
         }
     });
     busy_ = false;
-    if (closeRequested_ && inUse_)
+    if (closeRequested_ && inUse_) {
         closePath();
+        return;
+    }
+    // Back-pressure: nothing more is read while the request read so far cannot go on (it waits for
+    // its turn in the host or for the budget, its reply or the one before is not read by the peer,
+    // or it is complete with bytes behind it): those bytes stay with the system, and TCP holds the
+    // peer back, instead of piling up here.
+    if (inUse_ && phase_ == ClientPhase::Serving)
+        setReading(wantInput && !waitingForBudget_);
+}
+
+void GossClient::setReading(bool reading) {
+    if (reading == reading_)
+        return;
+    reading_ = reading;
+    socket_->SetReading(reading);
 }
 
 void GossClient::failed(std::int32_t number, const QString& description) {
@@ -363,6 +385,12 @@ bool GossClient::parseNext() {
             consume(blockLength + kHeadEnd.size());
         }
         scanned_ = 0;
+        // A peer that has gone is owed nothing: its head is not even parsed (a flood of heads sent
+        // and dropped costs the reading of them, no more). A big head costs asking the system.
+        if (socket_->PeerEnded(headBytes_ + block.size() > PeerProbeAboveBytes)) {
+            closeRequested_ = true;
+            return true;
+        }
         headComplete(block);
         return true;
     }
@@ -437,10 +465,9 @@ void GossClient::headComplete(const QString& block) {
         return;
     }
     target_ = parts.at(1);
-    const QStringList connection = headers_.Item(QStringLiteral("CONNECTION"));
-    if (connection.size() > 1 && connection.at(1).toUpper() == QLatin1String("CLOSE"))
-        closeAfter_ = peerAskedClose_ = true;
     httpVersion_ = withoutLineBreaks(parts.at(2).toUpper());
+    if (peerWantsClose())
+        closeAfter_ = peerAskedClose_ = true;
     event.Method = method_;
     event.Text = target_;
     event.HTTPVersion = httpVersion_;
@@ -471,6 +498,7 @@ void GossClient::askHostOnHead() {
     if (closeRequested_ || !inUse_)
         return; // the peer has gone or the server is stopping
     if (reply.Status == 0) {
+        continueOwed_ = asksToContinue();
         startBody();
         return;
     }
@@ -494,10 +522,30 @@ void GossClient::delayRefusal(HeadReply reply) {
     }
     // The wait holds no slot of the pool, and reads nothing: TCP holds the peer back meanwhile.
     setPhase(ClientPhase::Delaying);
-    socket_->SetReading(false);
+    setReading(false);
     waitFor(Waiting::Nothing);
     heldReply_ = std::move(reply);
     replyDelay_.start(heldReply_->DelayMs);
+}
+
+bool GossClient::peerWantsClose() const {
+    // The Connection header is a list of tokens; HTTP/1.0 keeps a connection only when it asks to.
+    bool close = false, keepAlive = false;
+    const QStringList connection = headers_.Item(QStringLiteral("CONNECTION"));
+    if (connection.size() > 1) {
+        for (const QString& token : connection.at(1).split(u',')) {
+            const QString t = token.trimmed();
+            close = close || t.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0;
+            keepAlive = keepAlive || t.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    return close || (httpVersion_ == QLatin1String("HTTP/1.0") && !keepAlive);
+}
+
+bool GossClient::asksToContinue() const {
+    const QStringList expect = headers_.Item(QStringLiteral("EXPECT"));
+    return expect.size() > 1 && httpVersion_ != QLatin1String("HTTP/1.0") &&
+           expect.at(1).trimmed().compare(QLatin1String("100-continue"), Qt::CaseInsensitive) == 0;
 }
 
 bool GossClient::bodyAnnounced() const {
@@ -516,7 +564,7 @@ void GossClient::startLinger() {
     // read and thrown away until it closes, for a short time and size at most.
     setPhase(ClientPhase::Lingering);
     lingerDrained_ = 0;
-    socket_->SetReading(true);
+    setReading(true);
     socket_->ShutdownWrite();
     waitFor(Waiting::Linger);
 }
@@ -572,29 +620,41 @@ void GossClient::startBody() {
         return;
     }
     reqState_ = ReadingBody;
-    lastBodyByte_ = Gossamer::Now();
+    lastByte_ = Gossamer::Now();
     const qsizetype missing = contentLength_ - unread().size();
     if (contentLength_ > Gossamer::SmallBodyBytes && missing > 0) {
         // A big body takes its length from the server's budget before it is read; until it fits it
         // waits unread, and no time-out runs against it.
         if (!server_.ReserveBody(*this, contentLength_)) {
             waitingForBudget_ = true;
-            socket_->SetReading(false);
+            setReading(false);
             waitFor(Waiting::Nothing);
             return;
         }
         bodyReserved_ = contentLength_;
         buffer_.ReserveStorage(buffer_.Size() + static_cast<std::int32_t>(missing));
     }
+    sendContinueIfOwed();
     waitFor(Waiting::Body);
+}
+
+void GossClient::sendContinueIfOwed() {
+    // A client that asked to be told before it sends its body hears it once the head is authorised
+    // and the body can be read (a refusal is its answer instead).
+    if (!continueOwed_)
+        return;
+    continueOwed_ = false;
+    if (unread().size() < contentLength_)
+        sendBytes(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
 }
 
 void GossClient::BodyBudgetGranted(std::int64_t bytes) {
     waitingForBudget_ = false;
     bodyReserved_ = bytes;
-    lastBodyByte_ = Gossamer::Now();
+    lastByte_ = Gossamer::Now();
     buffer_.ReserveStorage(buffer_.Size() + static_cast<std::int32_t>(contentLength_ - unread().size()));
-    socket_->SetReading(true);
+    setReading(true);
+    sendContinueIfOwed();
     waitFor(Waiting::Body);
 }
 
@@ -607,19 +667,32 @@ void GossClient::releaseBody() {
 }
 
 GossClient::Progress GossClient::progress() const {
+    if (phase_ != ClientPhase::Serving || busy_ || heldReply_ || closeAfter_ || closeRequested_)
+        return Progress::Busy;
+    // Replies the peer does not read: no progress until it reads them (and nothing more is read from
+    // it meanwhile).
+    if (sendsInFlight_ > 0 || pendingBodyLength_ > 0)
+        return hostCall_ == HostCall::None && reqState_ != Complete ? Progress::None : Progress::Busy;
     // A request waiting for its turn in the host counts as being processed.
-    if (phase_ != ClientPhase::Serving || busy_ || sendsInFlight_ > 0 || pendingBodyLength_ > 0 ||
-        reqState_ == Complete || hostCall_ != HostCall::None || heldReply_ || closeAfter_ || closeRequested_)
+    if (reqState_ == Complete || hostCall_ != HostCall::None)
         return Progress::Busy;
     if (reqState_ == ReadingBody)
         return Progress::AuthorisedBody;
-    if (reqState_ == ReadingHeaders || headBytes_ > 0 || !unread().isEmpty())
+    if (midHead())
         return Progress::Head;
     return Progress::None;
 }
 
+bool GossClient::midHead() const {
+    return reqState_ == ReadingHeaders || headBytes_ > 0 || !unread().isEmpty();
+}
+
 std::int64_t GossClient::StalledSince() const {
-    return reqState_ == ReadingBody ? lastBodyByte_ : requestSince_;
+    if (sendsInFlight_ > 0 || pendingBodyLength_ > 0)
+        return sendStalledSince_;
+    if (reqState_ == ReadingBody || midHead())
+        return qMax(lastByte_, requestSince_);
+    return requestSince_;
 }
 
 void GossClient::Evict() {
@@ -636,6 +709,7 @@ void GossClient::Evict() {
 }
 
 void GossClient::requestDone() {
+    continueOwed_ = false;
     requestBody_ = QByteArray();
     reqState_ = ReadingRequestLine;
     headers_.Clear();
@@ -800,8 +874,8 @@ bool GossClient::sendBytes(const QByteArray& bytes, bool moreFollows) {
     try {
         // Taken whole, the send is complete now: the pump goes on at once (the body after its head,
         // the next request) without a turn of the loop.
-        if (!socket_->SendData(bytes, moreFollows))
-            ++sendsInFlight_;
+        if (!socket_->SendData(bytes, moreFollows) && sendsInFlight_++ == 0)
+            sendStalledSince_ = Gossamer::Now();
     } catch (const RuntimeError&) {
         return false; // the connection has gone; its close or error event ends it
     }
@@ -849,7 +923,7 @@ void GossClient::resetRequestData() {
     scanned_ = 0;
     releaseBody();
     lingerDrained_ = 0;
-    peerAskedClose_ = requestReadWhole_ = false;
+    peerAskedClose_ = requestReadWhole_ = continueOwed_ = false;
     replyDelay_.stop();
     heldReply_.reset();
     sendsInFlight_ = 0;

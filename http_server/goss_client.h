@@ -65,9 +65,15 @@
 // No timer runs while a request is processed, nor while a big body waits for the server's budget.
 //
 // Progress, by which the server chooses the connection that gives its slot up (Gossamer): none
-// (waiting for a request) and a head not yet complete count from the accept or the last reply, head
-// bytes or not; an authorised body counts from its last byte; a request being processed or answered
-// (or waiting for its turn in the host) is busy and never gives its slot up.
+// (waiting for a request, counted from the accept or the last reply; or a reply its peer does not
+// read, counted from the last send that went out); a head under way and an authorised body, each
+// counted from the last byte received; a request being processed or answered (or waiting for its
+// turn in the host) is busy and never gives its slot up.
+//
+// Back-pressure: the peer is read from only while the request lacks bytes. While a request waits for
+// its turn in the host or for the body budget, while a reply is not read by the peer, and once a
+// request is complete, what the peer sends stays with the system (at most one read's worth, 1 MiB,
+// beyond the request is held here), so that pipelined requests never pile up unread.
 //
 // Calls into the host (HeadComplete, DynamicRequest) are made one at a time across the server's
 // connections (Gossamer::TakeHostTurn): a request that is ready while the host runs a long job that
@@ -104,6 +110,8 @@ public:
     static constexpr std::int32_t CompactAtBytes = 64 * 1024;
     // After a request, a buffer with more capacity than this that holds little gives it back.
     static constexpr std::int32_t ShrinkAboveBytes = 64 * 1024;
+    // A head bigger than this is parsed only after asking the system whether its peer is still there.
+    static constexpr std::int32_t PeerProbeAboveBytes = 4 * 1024;
 
     GossClient(Gossamer& server, std::unique_ptr<StreamSocket> socket);
     ~GossClient();
@@ -182,6 +190,16 @@ private:
     void startLinger();
     // The request's head announces a body (a length, or a transfer coding): one not read is still due.
     bool bodyAnnounced() const;
+    // The request asks for the end after its reply: "close" among its Connection tokens, or HTTP/1.0
+    // without "keep-alive".
+    bool peerWantsClose() const;
+    // The request says "Expect: 100-continue".
+    bool asksToContinue() const;
+    void sendContinueIfOwed();
+    // Part of a request's head has come.
+    bool midHead() const;
+    // Reads from the peer, or leaves what it sends with the system (back-pressure).
+    void setReading(bool reading);
     void setPhase(ClientPhase phase);
     void releaseBody();
     void badRequest(const QString& text);
@@ -223,7 +241,13 @@ private:
     QString address_;
     // Progress: the start of the wait for the current request, and the last byte of its body.
     std::int64_t requestSince_ = 0;
-    std::int64_t lastBodyByte_ = 0;
+    std::int64_t lastByte_ = 0;
+    // Since when a reply has waited for the peer to read it.
+    std::int64_t sendStalledSince_ = 0;
+    // Whether the socket is told to read.
+    bool reading_ = true;
+    // An authorised head asked for "100 Continue", not yet sent.
+    bool continueOwed_ = false;
     // The big body's share of the server's budget (0: none), or its wait for one.
     std::int64_t bodyReserved_ = 0;
     bool waitingForBudget_ = false;

@@ -26,6 +26,21 @@ const QString kSource = QStringLiteral("Gossamer");
     throw RuntimeError(err::object(offset), kSource, QString::fromLatin1(description));
 }
 
+// Idle 0, a head under way 1, a body 2, busy 3 (never gives its slot up).
+int progressRank(GossClient::Progress progress) {
+    switch (progress) {
+    case GossClient::Progress::None:
+        return 0;
+    case GossClient::Progress::Head:
+        return 1;
+    case GossClient::Progress::AuthorisedBody:
+        return 2;
+    case GossClient::Progress::Busy:
+        break;
+    }
+    return 3;
+}
+
 } // namespace
 
 Gossamer::Gossamer(StreamSocketFactory socketFactory)
@@ -378,9 +393,10 @@ bool Gossamer::Accepting() const {
 }
 
 void Gossamer::updateAccepting() {
-    // Callers are taken while there is room to keep them waiting; past that they wait in the
-    // backlog, and nothing runs for them until a waiting caller has been served.
-    accepting_ = wskRequest_->State() == sck::Listening && static_cast<int>(waiting_.size()) < MaxWaitingConnections;
+    // The listener drains the system's queue whenever it listens, the waiting room full or not: a
+    // caller left in that queue would wait behind everyone queued before it, where no choice by
+    // address can reach it. Past the room, someone is closed at once (wskRequest_ConnectionRequest).
+    accepting_ = wskRequest_->State() == sck::Listening;
     wskRequest_->SetAccepting(accepting_);
 }
 
@@ -479,14 +495,69 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
         serve(requestID, address);
         return;
     }
-    // Every handler serves (or others wait before it): the caller waits, accepted and unread.
-    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections || !wskRequest_->Defer(requestID)) {
-        updateAccepting();
-        return; // not taken (the listener was to stop accepting first): the socket layer closes it
-    }
+    // Every handler serves (or others wait before it): the caller waits, accepted and unread. When
+    // the room is full, the newest caller of the address that holds the most goes: this one, when
+    // its own address holds as many; never one of an address that holds fewer.
+    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address, requestID))
+        return; // not taken: the socket layer closes it
+    if (!wskRequest_->Defer(requestID))
+        return;
     waiting_.push_back(WaitingCaller{requestID, address, Now()});
     shareChanged(address, 0, 1);
     admitWaiting();
+}
+
+bool Gossamer::makeRoomFor(const QString& address, std::int32_t requestID) {
+    const int callerHolds = heldBy(address) + 1;
+    const QString* heaviest = nullptr;
+    int most = 0;
+    for (auto it = shares_.cbegin(); it != shares_.cend(); ++it) {
+        if (it->waiting > 0 && it->serving + it->waiting > most) {
+            most = it->serving + it->waiting;
+            heaviest = &it.key();
+        }
+    }
+    if (!heaviest)
+        return false;
+    if (callerHolds >= most) {
+        // The caller's own address holds the most: the caller goes, unless it has sent its request
+        // already and a caller of its address that has sent nothing can go instead (a station
+        // behind the same gateway as a crowd of idle holders is not shut out by them).
+        return wskRequest_->CallerHasSent(requestID) && dropNewestOf(address, true);
+    }
+    return dropNewestOf(QString(*heaviest), false);
+}
+
+bool Gossamer::dropNewestOf(const QString& address, bool silentOnly) {
+    // Only the newest few are asked whether they have sent anything: the choice costs a bounded
+    // number of system calls.
+    constexpr int Asked = 16;
+    auto newest = waiting_.end(), silent = waiting_.end();
+    int asked = 0;
+    for (auto it = waiting_.end(); it != waiting_.begin() && asked < Asked;) {
+        --it;
+        if (it->address != address)
+            continue;
+        if (newest == waiting_.end())
+            newest = it;
+        ++asked;
+        if (!wskRequest_->CallerHasSent(it->requestID)) {
+            silent = it;
+            break;
+        }
+    }
+    const auto victim = silent != waiting_.end() ? silent : (silentOnly ? waiting_.end() : newest);
+    if (victim == waiting_.end())
+        return false;
+    wskRequest_->Reject(victim->requestID);
+    waiting_.erase(victim);
+    shareChanged(address, 0, -1);
+    return true;
+}
+
+int Gossamer::heldBy(const QString& address) const {
+    const auto share = shares_.constFind(address);
+    return share == shares_.cend() ? 0 : share->serving + share->waiting;
 }
 
 int Gossamer::slotsOf(const QString& address) const {
@@ -528,26 +599,40 @@ void Gossamer::noteServed(const QString& address) {
 }
 
 GossClient* Gossamer::victimFor(const QString& address, std::int64_t now) const {
-    const int callerSlots = slotsOf(address);
-    GossClient* victim = nullptr;
-    std::tuple<int, int, std::int64_t> victimKey;
+    // What the caller's address holds besides the caller: its other waiting callers count too, so
+    // that holders queued from many addresses cannot take the slot of a station that holds fewer.
+    const int callerHolds = heldBy(address) - 1;
+    // The least progress any connection shows: idle (nothing of a request yet, or replies its peer
+    // does not read) before a head under way, a head before a body. A connection that shows more is
+    // never taken while one that shows less is there, whether its grace has run out yet or not: a
+    // station that keeps sending goes only once no idle connection is left to go before it.
+    int lowest = 3;
     for (const auto& candidate : clients_) {
-        if (candidate->Phase() != ClientPhase::Serving)
+        if (candidate->Phase() == ClientPhase::Serving)
+            lowest = qMin(lowest, progressRank(candidate->progress()));
+    }
+    if (lowest > 2)
+        return nullptr;
+    GossClient* victim = nullptr;
+    std::pair<int, std::int64_t> victimKey;
+    for (const auto& candidate : clients_) {
+        if (candidate->Phase() != ClientPhase::Serving || progressRank(candidate->progress()) != lowest)
             continue;
-        const GossClient::Progress progress = candidate->progress();
-        if (progress == GossClient::Progress::Busy)
+        const std::int64_t quiet = now - candidate->StalledSince();
+        if (quiet < (lowest == 2 ? bodyEvictionGraceMs_ : evictionGraceMs_))
             continue;
-        const bool body = progress == GossClient::Progress::AuthorisedBody;
-        if (now - candidate->StalledSince() < (body ? bodyEvictionGraceMs_ : evictionGraceMs_))
+        // An address loses a slot only to a caller of an address that holds fewer, or to one of its
+        // own (never a body). Between equals only an idle connection goes, and only once it has been
+        // idle for EqualShareGrace: a keep-alive station pausing between messages keeps its slot.
+        const int held = heldBy(candidate->Address());
+        if (candidate->Address() == address) {
+            if (lowest == 2)
+                continue;
+        } else if (held < callerHolds || (held == callerHolds && (lowest != 0 || quiet < equalShareGraceMs()))) {
             continue;
-        // The address with the most slots loses one, never one with fewer than the caller's; an
-        // address never loses a body to a caller of its own.
-        const bool own = candidate->Address() == address;
-        const int held = slotsOf(candidate->Address());
-        if (body ? (own || held <= callerSlots) : (!own && held <= callerSlots))
-            continue;
-        // Least progress first: no body before a body, the address with most slots, the longest quiet.
-        const std::tuple<int, int, std::int64_t> key{body ? 1 : 0, -held, candidate->StalledSince()};
+        }
+        // The address that holds the most first, then the longest quiet.
+        const std::pair<int, std::int64_t> key{-held, candidate->StalledSince()};
         if (!victim || key < victimKey) {
             victim = candidate.get();
             victimKey = key;
@@ -580,14 +665,33 @@ void Gossamer::admitWaiting() {
         while (!waiting_.empty()) {
             // The next caller: its address holds fewest serving handlers, was served least recently,
             // and it has waited longest (the room is in the order of arrival).
+            // Between callers of one address, one that has sent its request goes before one that
+            // has sent nothing (asked of the system only between such equals).
             auto next = waiting_.end();
-            std::pair<int, std::int64_t> nextKey;
+            std::tuple<int, int, std::int64_t> nextKey;
+            std::optional<bool> nextHasSent;
             for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-                const std::pair<int, std::int64_t> key{slotsOf(it->address), lastServedOf(it->address)};
+                const std::tuple<int, int, std::int64_t> key{slotsOf(it->address), heldBy(it->address),
+                                                             lastServedOf(it->address)};
                 if (next == waiting_.end() || key < nextKey) {
                     next = it;
                     nextKey = key;
+                    nextHasSent.reset();
+                } else if (key == nextKey && nextHasSent != true) {
+                    if (!nextHasSent)
+                        nextHasSent = wskRequest_->CallerHasSent(next->requestID);
+                    if (!*nextHasSent && wskRequest_->CallerHasSent(it->requestID)) {
+                        next = it;
+                        nextHasSent = true;
+                    }
                 }
+            }
+            if (wskRequest_->PeerGone(next->requestID)) {
+                // Nobody is there any more: it takes nobody's slot.
+                wskRequest_->Reject(next->requestID);
+                shareChanged(next->address, 0, -1);
+                waiting_.erase(next);
+                continue;
             }
             if (serving_ >= maxConnections_) {
                 GossClient* victim = victimFor(next->address, now);

@@ -9,16 +9,20 @@
 //   however many connections its address already has (stations behind one gateway, users of one
 //   host).
 // - A caller past them waits, accepted and unread (TCP holds its bytes), among at most
-//   MaxWaitingConnections; further callers wait in the system's backlog. The next to be served is the
-//   waiting caller whose address holds fewest of the serving handlers; among those, the one whose
-//   address was served least recently (a station never served goes before holders who keep coming
-//   back), then the longest waiting.
+//   MaxWaitingConnections. The listener never leaves callers in the system's queue, where they would
+//   wait behind everyone queued before them: past the room, the newest caller of the address that
+//   holds the most (serving and waiting) is closed at once, the new one when its own address holds
+//   as many; of one address's callers, one that has sent nothing goes first and is served last. A waiting caller whose
+//   peer has gone is closed when its turn comes. The next to be served is the waiting caller whose address holds fewest
+//   of the serving handlers (then fewest in all); among those, the one whose address was served least recently (a
+//   station never served goes before holders who keep coming back), then the longest waiting.
 // - When every handler serves and a caller waits, the connection that has shown least progress gives
-//   its slot up: one idle since its accept or its last reply, or whose head is still not complete,
-//   for EvictionGrace at least (closed without a reply); the last to go is one in the middle of an
-//   authorised body that has been quiet for BodyEvictionGrace (answered 503). Only the caller's own
-//   address, or one holding more handlers than the caller's, loses a slot so; a body goes only to a
-//   caller from another address.
+//   its slot up, progress counting from the last byte received: idle ones (waiting for a request, or
+//   leaving their replies unread) for EvictionGrace, closed without a reply; only when none is left,
+//   a head under way quiet for EvictionGrace; only when neither is left, an authorised body quiet for
+//   BodyEvictionGrace (answered 503). An address loses a slot only to a caller of an address holding
+//   fewer (its other waiting callers counted) or to one of its own (never a body); between addresses
+//   holding as many, only an idle connection goes, after equalShareGraceMs().
 // - A caller that waits longer than KeepAliveTimeout is closed.
 // - After a refusal (and after any reply after which the connection ends) the handler leaves the
 //   pool: the reply is sent, the sending side ended, and what the peer still sends is read and thrown
@@ -96,6 +100,9 @@ public:
     // waits: one without a complete head, and one in the middle of an authorised body.
     static constexpr int DefaultEvictionGraceMs = 500;
     static constexpr int DefaultBodyEvictionGraceMs = 2000;
+    // An idle connection gives its slot to a caller of an address holding as many connections as its
+    // own (its own address's included) only after this many times EvictionGrace.
+    static constexpr int EqualShareGraceFactor = 10;
     // The lingering close after a refusal: how long and how much is read and thrown away at most,
     // and how many connections may linger at once.
     static constexpr int DefaultLingerMs = 2000;
@@ -237,6 +244,20 @@ private:
     void admitWaiting();
     // The serving handler that gives its slot to a caller from `address`, or nullptr.
     GossClient* victimFor(const QString& address, std::int64_t now) const;
+    // How long an idle connection waits before a caller of an address holding as many takes its slot:
+    // EqualShareGraceFactor graces, and at most half the keep-alive time-out, so that callers who
+    // wait are served in turn before their own wait runs out.
+    int equalShareGraceMs() const {
+        const int grace = evictionGraceMs_ * EqualShareGraceFactor;
+        return keepAliveTimeoutMs_ > 0 ? qMin(grace, keepAliveTimeoutMs_ / 2) : grace;
+    }
+    // The waiting room is full: closes the newest caller of the address that holds the most, when
+    // that is not the caller's own (false: the caller goes). Among an address's callers, one that
+    // has sent nothing yet goes before one that has sent its request.
+    bool makeRoomFor(const QString& address, std::int32_t requestID);
+    // Closes the newest waiting caller of address (among the newest few, one that has sent nothing
+    // first; with silentOnly, only such a one). False when there is none.
+    bool dropNewestOf(const QString& address, bool silentOnly);
     void rejectWaiting();
     void updateAccepting();
     // Binds and listens on Port (and the adapter address of StartListening); false on failure,
@@ -261,6 +282,8 @@ private:
     };
     QHash<QString, AddressShare> shares_;
     int slotsOf(const QString& address) const;
+    // Serving and waiting together.
+    int heldBy(const QString& address) const;
     void shareChanged(const QString& address, int serving, int waiting);
     // When the addresses served last were served, the longest ago first; at most
     // MaxServedAddresses, the oldest forgotten first (an address not there counts as never served).

@@ -5,10 +5,12 @@
 //   bench_http_hostile --shape <port> <shape> <bytes>    (the parser's client side, as a child)
 //
 // The program folder defaults to $VELLUMO_PROGRAM_DIR, else the build's; give an older build's
-// folder (its build/Vellumo) to measure it with the same bench. Traffic goes to loopback only.
+// folder (its build/Vellumo) to measure it with the same bench, or `nginx` to measure nginx (one
+// worker answering 200, its settings as they come) under the same load, for the shapes it can take
+// (a 200 counts as stored). Traffic goes to loopback only.
 //
 // Shapes against the real program (program_shapes.h; each prints the wait of a fresh sender from
-// another address, the program's CPU and memory, and the machine's load):
+// another address, the program's CPU and peak memory, and the machine's load):
 //   one-address             8 simultaneous senders from one address, then 2,000 messages over 8
 //                           keep-alive connections from one address (stations behind one gateway)
 //   refused-trickle         32 refused requests (GET, and POST with a wrong key) from 8 addresses,
@@ -20,6 +22,17 @@
 //                           time: the server's CPU per refusal, per 10,000
 //   slow-bodies             32 authorised 32 MiB bodies from 8 addresses, all but the last KiB at
 //                           once, then a byte every 20 s: the program's memory
+//   idle-crowd-1000         one address opens 1,000 (4,300) connections, never sends, and comes back
+//   idle-crowd-4300         when closed; fresh senders also from the attacker's address
+//   dead-flood              one address connects, sends a 64 KiB head of one-letter headers and leaves,
+//                           as fast as it can; fresh senders during it, from its address, and after it
+//   slow-senders            40 addresses x 4 idle holders; a head sent in three parts 0.7 s apart, a
+//                           body in two parts 2.5 s apart and a keep-alive message a second, each
+//                           from a station of its own: how many were stored, how many cut
+//   host-busy               an authorised 30 MB enciphered message sent again as soon as it is taken,
+//                           and 31 connections without the key pushing 32 MiB bodies meanwhile: the
+//                           program's memory
+//   pipelining              32 connections with the key pipelining POST /TEST without reading a reply
 //
 // Shapes of the request parser, against the server in this process (its host answers every POST with
 // 200), at doubling sizes up to --mb (4): a child process sends the shape on one connection and reads

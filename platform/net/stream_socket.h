@@ -74,6 +74,18 @@ public:
     }
     // Closes a connection kept by Defer.
     virtual void Reject(std::int32_t requestID) { static_cast<void>(requestID); }
+    // Whether bytes from the peer of a connection a listener reported (or kept by Defer) have already
+    // come: a caller that has sent its request, as against one that holds a connection idle.
+    virtual bool CallerHasSent(std::int32_t requestID) const {
+        static_cast<void>(requestID);
+        return false;
+    }
+    // Whether the peer of a connection kept by Defer has already ended it (closed or reset), so that
+    // serving it would serve nobody.
+    virtual bool PeerGone(std::int32_t requestID) const {
+        static_cast<void>(requestID);
+        return false;
+    }
     // Takes over the pending connection a listener reported (or kept by Defer).
     virtual void Accept(std::int32_t requestID) = 0;
     // Starts an asynchronous connect to a dotted IPv4 host; Connect or Error follows.
@@ -91,6 +103,13 @@ public:
     // the peer back (TCP back-pressure); nothing is raised meanwhile, not even the peer's close.
     // Connections read unless told otherwise.
     virtual void SetReading(bool reading) { static_cast<void>(reading); }
+    // Whether the peer has ended its side of the connection (its end of stream has come, read or
+    // not, or the connection was reset). Without probe, only what the socket has already read tells;
+    // with it, the system is asked (one system call).
+    virtual bool PeerEnded(bool probe = false) const {
+        static_cast<void>(probe);
+        return false;
+    }
     // Ends the sending side once what SendData queued has gone, so that the peer reads the end of
     // the stream; the connection still reads (and sees the peer's close).
     virtual void ShutdownWrite() {}

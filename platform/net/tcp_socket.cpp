@@ -13,6 +13,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -88,6 +90,12 @@ bool concernsOneConnection(int e) {
 QPointer<TcpSocket>& lastAccepted() {
     static QPointer<TcpSocket> socket;
     return socket;
+}
+
+// Whether the peer of a connected descriptor has sent its end of stream or reset it.
+bool peerHasEnded(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 } // namespace
@@ -175,6 +183,23 @@ bool TcpSocket::Defer(std::int32_t requestID) {
 void TcpSocket::Reject(std::int32_t requestID) {
     if (deferredAccepts().erase(requestID))
         ::close(requestID);
+}
+
+bool TcpSocket::PeerGone(std::int32_t requestID) const {
+    return deferredAccepts().count(requestID) != 0 && peerHasEnded(requestID);
+}
+
+bool TcpSocket::CallerHasSent(std::int32_t requestID) const {
+    if (pendingAccepts().count(requestID) == 0 && deferredAccepts().count(requestID) == 0)
+        return false;
+    int waiting = 0;
+    return ::ioctl(requestID, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+bool TcpSocket::PeerEnded(bool probe) const {
+    if (peerEnded_ || state_ == sck::Closing)
+        return true;
+    return probe && fd_ >= 0 && state_ == sck::Connected && peerHasEnded(fd_);
 }
 
 void TcpSocket::Accept(std::int32_t requestID) {
@@ -378,6 +403,7 @@ void TcpSocket::release() {
     readPaused_ = false;
     readingOff_ = false;
     shutdownPending_ = false;
+    peerEnded_ = false;
     ++generation_;
 }
 
@@ -418,6 +444,7 @@ void TcpSocket::onReadable() {
     }
     QPointer<TcpSocket> self(this);
     const quint64 generation = generation_;
+    peerEnded_ = peerEnded_ || peerClosed;
     if (got > 0 && events_.DataArrival) {
         raising_ = true;
         events_.DataArrival(static_cast<std::int32_t>(qMin<qsizetype>(received_.size(), INT32_MAX)));

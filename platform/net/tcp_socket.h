@@ -27,6 +27,10 @@
 //   kernel. A failed send is reported as a posted Error, never inside SendData.
 // - An owner that lets the event loop run inside DataArrival is not entered again by the same
 //   socket: a read notification arriving meanwhile switches the notifier off until the event returns.
+// - CallerHasSent asks the system (FIONREAD) whether a reported or deferred connection has bytes.
+// - PeerGone and PeerEnded(true) ask the system (poll with POLLRDHUP) whether the peer's end of
+//   stream or a reset has come, without reading; PeerEnded() alone tells whether the last read saw
+//   the end (set before the DataArrival of the bytes that came with it).
 // - Each connection has a generation number; events already posted for a connection that has been
 //   closed since are dropped.
 
@@ -54,12 +58,15 @@ public:
     void SetAccepting(bool accepting) override;
     bool Defer(std::int32_t requestID) override;
     void Reject(std::int32_t requestID) override;
+    bool PeerGone(std::int32_t requestID) const override;
+    bool CallerHasSent(std::int32_t requestID) const override;
     void Accept(std::int32_t requestID) override;
     void Connect(const QString& host, std::int32_t port) override;
     QByteArray GetData() override;
     bool SendData(const QByteArray& bytes, bool moreFollows = false) override;
     void SetReading(bool reading) override;
     void ShutdownWrite() override;
+    bool PeerEnded(bool probe = false) const override;
     void Close() override;
 
     int State() const override { return state_; }
@@ -110,6 +117,7 @@ private:
     bool acceptPaused_ = false;    // a listener told not to accept
     bool readingOff_ = false;      // a connection told not to read
     bool shutdownPending_ = false; // ShutdownWrite once the queued sends have gone
+    bool peerEnded_ = false;       // the peer's end of stream has been read
     QTimer acceptRetry_;           // a listener out of descriptors or memory, waiting to try again
     int acceptBackoffMs_ = 0;
     QSocketNotifier* readNotifier_ = nullptr;

@@ -9,13 +9,24 @@
 #include "tests/support/program_process.h"
 #include "tests/support/tcp_test_client.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vellumo {
@@ -318,6 +329,311 @@ TEST(HostilePeers, AKeepAliveClientIsToldWhenItsConnectionEnds) {
     keeping.send(authorisedMessage());
     EXPECT_TRUE(keeping.nextResponse(10000));
 }
+
+// ---- a pool no one can empty ----
+
+// The program folder these cases run: the build's, or an older build's given in VELLUMO_PROGRAM_DIR.
+QString programFolder() {
+    return qEnvironmentVariable("VELLUMO_PROGRAM_DIR", QStringLiteral(VELLUMO_PROGRAM_DIR));
+}
+
+// Connections opened from one source address without waiting for them to be taken (as a crowd of
+// idle holders does), and closed together.
+class ConnectionCrowd {
+public:
+    ConnectionCrowd(int port, const char* sourceAddress, int count) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, sourceAddress, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<std::uint16_t>(port));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
+                ::close(fd);
+                continue;
+            }
+            fds_.push_back(fd);
+        }
+    }
+    ~ConnectionCrowd() {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    ConnectionCrowd(const ConnectionCrowd&) = delete;
+    ConnectionCrowd& operator=(const ConnectionCrowd&) = delete;
+    int size() const { return static_cast<int>(fds_.size()); }
+
+private:
+    std::vector<int> fds_;
+};
+
+// Sends the authorised message from a station of its own and waits for its reply at most waitMs.
+bool servedWithin(int port, const char* station, int waitMs) {
+    test::TcpTestClient c(port, station);
+    c.send(authorisedMessage());
+    const auto reply = c.nextResponse(waitMs);
+    return reply && test::statusLine(*reply) == accepted();
+}
+
+// A generous bound for "at once" on a loaded machine: a fresh station waits well under a second
+// when the pool is fair to it, and tens of seconds when it is not.
+constexpr int kFreshWaitMs = 8000;
+
+class IdleCrowd : public ::testing::TestWithParam<int> {};
+
+TEST_P(IdleCrowd, AStationOfAnotherAddressIsServedAtOnce) {
+    // One address opens thousands of connections and sends nothing: more than the pool, its waiting
+    // room and the system's queue together. A station of another address is served meanwhile.
+    test::ProgramProcess program(programFolder());
+    ASSERT_TRUE(program.start());
+    ConnectionCrowd crowd(program.port(), "127.0.20.1", GetParam());
+    ASSERT_EQ(crowd.size(), GetParam());
+    test::runEventLoopFor(500);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray station = "127.0.20." + QByteArray::number(10 + i);
+        EXPECT_TRUE(servedWithin(program.port(), station.constData(), kFreshWaitMs)) << station.constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostilePeers, IdleCrowd, ::testing::Values(1000, 4300),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Connections" + std::to_string(info.param);
+                         });
+
+TEST(HostilePeers, AFloodOfDeadConnectionsLeavesStationsServed) {
+    // One address connects, sends 64 KiB of one-letter headers and leaves, again and again, as fast
+    // as it can; stations of other addresses send meanwhile, and after it.
+    test::ProgramProcess program(programFolder());
+    ASSERT_TRUE(program.start());
+    QByteArray head = "POST /MESSAGE HTTP/1.1\r\n";
+    while (head.size() < 64 * 1024 - 16)
+        head += "a: b\r\n";
+    head += "\r\n";
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.21.1", &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<std::uint16_t>(program.port()));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QElapsedTimer clock;
+        clock.start();
+        while (!stop && clock.elapsed() < 20000 && sent < 200000) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0 || errno == EINPROGRESS)) {
+                // What the system takes at once goes; the rest is left behind with the connection.
+                ::send(fd, head.constData(), static_cast<size_t>(head.size()), MSG_NOSIGNAL);
+                ++sent;
+            }
+            ::close(fd);
+        }
+    });
+    test::runEventLoopFor(1000);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray station = "127.0.21." + QByteArray::number(10 + i);
+        EXPECT_TRUE(servedWithin(program.port(), station.constData(), kFreshWaitMs)) << "during, " << i;
+    }
+    stop = true;
+    flood.join();
+    EXPECT_GT(sent.load(), 1000);
+    EXPECT_TRUE(servedWithin(program.port(), "127.0.21.20", kFreshWaitMs)) << "after";
+}
+
+TEST(HostilePeers, SlowButSteadyStationsAreDeliveredUnderHoldersFromManyAddresses) {
+    // 40 addresses hold 4 connections each without sending, and come back as soon as one is closed.
+    // Meanwhile a station sends its head in three parts 0.7 s apart, one its body in two parts 2.5 s
+    // apart, and one keeps its connection and sends a message a second: all are delivered.
+    test::ProgramProcess program(programFolder());
+    ASSERT_TRUE(program.start());
+    const auto holderAddress = [](std::size_t i) { return loopbackAddress(22, 1 + static_cast<int>(i / 4)); };
+    std::vector<std::unique_ptr<test::TcpTestClient>> holders;
+    for (std::size_t i = 0; i < 40 * 4; ++i)
+        holders.push_back(std::make_unique<test::TcpTestClient>(program.port(), holderAddress(i).constData()));
+    const auto keepHolding = [&] {
+        for (std::size_t i = 0; i < holders.size(); ++i) {
+            if (holders[i]->waitForClose(0))
+                holders[i] = std::make_unique<test::TcpTestClient>(program.port(), holderAddress(i).constData());
+        }
+    };
+    const auto hold = [&](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            keepHolding();
+            test::runEventLoopFor(20);
+        }
+    };
+    hold(1500); // the holders have filled the pool and its waiting room
+
+    const QByteArray message = authorisedMessage();
+    const qsizetype headEnd = message.indexOf("\r\n\r\n") + 4;
+    test::TcpTestClient slowHead(program.port(), "127.0.22.200");
+    test::TcpTestClient slowBody(program.port(), "127.0.22.201");
+    test::TcpTestClient keepAlive(program.port(), "127.0.22.202");
+    hold(300);
+    slowHead.send(message.first(headEnd / 3));
+    slowBody.send(message.first(headEnd + (message.size() - headEnd) / 2));
+    int keptAlive = 0;
+    for (int second = 0; second < 5; ++second) {
+        // Each part comes a second or more after the one before: a pause past the pool's grace.
+        if (second == 1)
+            slowHead.send(message.sliced(headEnd / 3, headEnd / 3));
+        if (second == 2)
+            slowHead.send(message.sliced(2 * (headEnd / 3)));
+        if (second == 3)
+            slowBody.send(message.sliced(headEnd + (message.size() - headEnd) / 2));
+        keepAlive.send(message);
+        std::optional<QByteArray> reply;
+        test::waitUntil(
+            [&] {
+                keepHolding();
+                if (keepAlive.waitFor([](const QByteArray& r) { return test::completeResponseLength(r) > 0; }, 0))
+                    reply = keepAlive.nextResponse(0);
+                return reply.has_value() || keepAlive.peerClosed;
+            },
+            kFreshWaitMs);
+        keptAlive += reply && test::statusLine(*reply) == accepted();
+        hold(1000);
+    }
+    EXPECT_EQ(keptAlive, 5) << "closed: " << keepAlive.peerClosed;
+    for (auto* station : {&slowHead, &slowBody}) {
+        std::optional<QByteArray> reply;
+        test::waitUntil(
+            [&] {
+                keepHolding();
+                if (station->waitFor([](const QByteArray& r) { return test::completeResponseLength(r) > 0; }, 0))
+                    reply = station->nextResponse(0);
+                return reply.has_value() || station->peerClosed;
+            },
+            kFreshWaitMs);
+        ASSERT_TRUE(reply) << (station == &slowHead ? "head" : "body") << ", closed: " << station->peerClosed;
+        EXPECT_EQ(test::statusLine(*reply), accepted()) << (station == &slowHead ? "head" : "body");
+    }
+}
+
+// Connections that push a stream as fast as the program takes it and never read what comes back.
+class Pushers {
+public:
+    // count connections from the addresses 127.0.group.1 to .8 in turn, each opened with head.
+    Pushers(int port, int group, int count, const QByteArray& head, QByteArray stream) : stream_(std::move(stream)) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, loopbackAddress(group, 1 + i % 8).constData(), &local.sin_addr);
+            sockaddr_in remote{};
+            remote.sin_family = AF_INET;
+            remote.sin_port = htons(static_cast<std::uint16_t>(port));
+            remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            ::send(fd, head.constData(), static_cast<size_t>(head.size()), MSG_NOSIGNAL);
+            fds_.push_back(fd);
+            offsets_.push_back(0);
+        }
+    }
+    ~Pushers() {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    Pushers(const Pushers&) = delete;
+    Pushers& operator=(const Pushers&) = delete;
+    int size() const { return static_cast<int>(fds_.size()); }
+    // Pushes what each connection takes without waiting; the stream starts again at its end.
+    void push() {
+        for (std::size_t i = 0; i < fds_.size(); ++i) {
+            const ssize_t n = ::send(fds_[i], stream_.constData() + offsets_[i],
+                                     static_cast<size_t>(stream_.size() - offsets_[i]), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                offsets_[i] = (offsets_[i] + n) % stream_.size();
+        }
+    }
+
+private:
+    QByteArray stream_;
+    std::vector<int> fds_;
+    std::vector<qsizetype> offsets_;
+};
+
+struct MemoryShape {
+    const char* name;
+    // An authorised message of this many bytes of text, enciphered, keeps the host busy meanwhile.
+    qsizetype busyMessageBytes;
+    // What the pushers open with, and what they then push without end.
+    QByteArray head;
+    QByteArray stream;
+};
+
+void PrintTo(const MemoryShape& shape, std::ostream* os) {
+    *os << shape.name;
+}
+
+class MemoryUnderPushers : public ::testing::TestWithParam<MemoryShape> {};
+
+TEST_P(MemoryUnderPushers, StaysWithinTheBudget) {
+    const MemoryShape& shape = GetParam();
+    test::ProgramProcess program(programFolder());
+    ASSERT_TRUE(program.start());
+    const qint64 before = program.residentKiB();
+    std::optional<test::TcpTestClient> busy;
+    if (shape.busyMessageBytes > 0) {
+        PeerMessage message;
+        message.FROM = QStringLiteral("PC-A");
+        message.OnDate = QStringLiteral("10/12/2026 à 09:00:00");
+        message.TO = QStringLiteral("PC-B;");
+        message.Text = QString(shape.busyMessageBytes, u'x');
+        busy.emplace(program.port(), "127.0.25.1");
+        busy->send(test::authorisedPost("/MESSAGE", message.Body(true).toUtf8()));
+    }
+    Pushers pushers(program.port(), 26, 32, shape.head, shape.stream);
+    ASSERT_EQ(pushers.size(), 32);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000) {
+        pushers.push();
+        test::runEventLoopFor(5);
+    }
+    const qint64 peak = program.peakResidentKiB();
+    // A station is still served, and the busy message was taken.
+    EXPECT_TRUE(servedWithin(program.port(), "127.0.25.2", 60000));
+    if (busy) {
+        const auto reply = busy->nextResponse(120000);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(test::statusLine(*reply), accepted());
+    }
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer keeps freed memory in quarantine: the figure says nothing there
+    // The budget of bodies (256 MiB) is not even reached here: what a pusher may make the program
+    // hold is a read's worth beyond its request.
+    EXPECT_LT(peak - before, 320 * 1024) << "resident memory went from " << before << " to " << peak << " KiB";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostilePeers, MemoryUnderPushers,
+    ::testing::Values(
+        // Requests without the key wait for the host's turn while a big enciphered message is read.
+        MemoryShape{"BodiesWithoutTheKeyWhileTheHostIsBusy", 12 * 1024 * 1024,
+                    "POST /MESSAGE HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n", QByteArray(1024 * 1024, 'b')},
+        // Authorised requests pipelined by peers that never read the replies.
+        MemoryShape{"PipelinedRequestsWhoseRepliesAreNotRead", 0, QByteArray(),
+                    test::authorisedPost("/TEST").repeated(8192)}),
+    [](const ::testing::TestParamInfo<MemoryShape>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vellumo

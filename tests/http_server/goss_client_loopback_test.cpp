@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace vellumo;
@@ -340,6 +342,78 @@ TEST_F(Loopback, EmptyLinesBeforeARequestCountAgainstTheHeadCap) {
     EXPECT_TRUE(errors[0].Event.Text.startsWith(QStringLiteral("Request head too large")));
 }
 
+TEST_F(Loopback, AHeadWhosePeerHasGoneIsNotParsed) {
+    FakeStreamSocket* s = driver.connect();
+    ASSERT_TRUE(s);
+    s->peerEnded = true;
+    s->feed("POST /MESSAGE HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_TRUE(host.heads.empty());
+    EXPECT_TRUE(host.requests.empty());
+    EXPECT_TRUE(s->sent.isEmpty());
+    EXPECT_FALSE(driver.server().Client(0).InUse());
+}
+
+// ---- what a request's head asks of its connection ----
+
+struct HeadCase {
+    const char* name;
+    QByteArray head;   // the request up to its empty line
+    QByteArray body;   // sent after the head, once what the head brings has been seen
+    bool refused;      // the host refuses it on its head
+    bool toldContinue; // "100 Continue" before anything else
+    bool ends;         // the connection ends after the reply, which says so
+};
+
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeadAsks : public Loopback, public ::testing::WithParamInterface<HeadCase> {};
+
+TEST_P(HeadAsks, ContinueAndTheEndOfTheConnection) {
+    const HeadCase& c = GetParam();
+    if (c.refused)
+        host.onHead = [](const RecordedRequest&, HeadReply& reply) { reply = refusal(); };
+    FakeStreamSocket* s = driver.connect();
+    ASSERT_TRUE(s);
+    s->takeAtOnce = true;
+    s->feed(c.head);
+    const QByteArray continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
+    EXPECT_EQ(s->sent.startsWith(continueLine), c.toldContinue) << s->sent.left(40).constData();
+    if (c.refused) {
+        EXPECT_TRUE(waitUntil([&] { return s->sent.contains(" 401 "); }));
+    } else {
+        s->feed(c.body);
+        ASSERT_TRUE(waitUntil([&] { return s->sent.endsWith("re:abc"); })); // every body is abc
+    }
+    EXPECT_EQ(s->sent.contains("\r\nConnection:close\r\n"), c.ends);
+    EXPECT_EQ(s->closeCalls > 0 || s->writeShut, c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GossClient, HeadAsks,
+    ::testing::Values(
+        HeadCase{"ExpectContinueAuthorised", "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n",
+                 "abc", false, true, false},
+        HeadCase{"ExpectContinueRefusedIsToldTheRefusal",
+                 "POST / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 3\r\n\r\n", "", true, false, true},
+        HeadCase{"ExpectContinueWithTheBodyAlreadyThere",
+                 "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\nabc", "", false, false, false},
+        HeadCase{"ExpectContinueFromHttp10", "POST / HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n",
+                 "abc", false, false, true},
+        HeadCase{"ConnectionTokensCloseAmongOthers",
+                 "POST / HTTP/1.1\r\nConnection: keep-alive, close\r\nContent-Length: 3\r\n\r\n", "abc", false, false,
+                 true},
+        HeadCase{"ConnectionTokensUpperCaseWithBlanks",
+                 "POST / HTTP/1.1\r\nConnection: Upgrade ,  CLOSE \r\nContent-Length: 3\r\n\r\n", "abc", false, false,
+                 true},
+        HeadCase{"Http10WithoutKeepAliveEnds", "POST / HTTP/1.0\r\nContent-Length: 3\r\n\r\n", "abc", false, false,
+                 true},
+        HeadCase{"Http10WithKeepAliveStays", "POST / HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\n",
+                 "abc", false, false, false},
+        HeadCase{"Http11StaysByDefault", "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\n", "abc", false, false, false}),
+    [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
+
 // ---- the pool under pressure ----
 
 // A pool of three whose connections give their slots up as soon as a caller waits (no grace), so
@@ -402,25 +476,27 @@ TEST_F(Pool, TheConnectionThatShowedLeastProgressGoesFirstAndABodyLast) {
     body->feed("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
     FakeStreamSocket* head = connectFrom("192.0.2.7");
     head->feed("POST / HTTP/1.1\r\nHost:"); // its head dribbles
+    runEventLoopFor(2);
     FakeStreamSocket* idle = connectFrom("192.0.2.7");
     runEventLoopFor(2);
 
-    // A newcomer from another address: the oldest of those without a complete head gives way,
-    // closed without a reply. The newcomers then stay busy (their replies never complete).
+    // A newcomer from another address: the idle one gives way, closed without a reply, though the
+    // head under way came first and has been quiet longer. The newcomers then stay busy (their
+    // replies never complete, and end their connections).
     const auto keepBusy = [](FakeStreamSocket* s) {
         ASSERT_TRUE(s);
         s->autoComplete = false;
-        s->feed("POST / HTTP/1.1\r\n\r\n");
+        s->feed("POST / HTTP/1.1\r\nConnection: close\r\n\r\n");
     };
-    const int closesBefore = head->closeCalls;
+    const int closesBefore = idle->closeCalls;
     FakeStreamSocket* newcomer = waitingCallerFrom("192.0.2.8");
-    EXPECT_EQ(newcomer, head);
-    EXPECT_EQ(head->closeCalls, closesBefore + 1);
+    EXPECT_EQ(newcomer, idle);
+    EXPECT_EQ(idle->closeCalls, closesBefore + 1);
     EXPECT_TRUE(host.logsOf(2, 6).empty()); // no reply to anyone
     keepBusy(newcomer);
-    EXPECT_EQ(idle->state, sck::Connected);
+    EXPECT_EQ(head->state, sck::Connected);
     newcomer = waitingCallerFrom("192.0.2.8");
-    EXPECT_EQ(newcomer, idle);
+    EXPECT_EQ(newcomer, head);
     keepBusy(newcomer);
     EXPECT_EQ(body->state, sck::Connected);
 
@@ -440,7 +516,7 @@ TEST_F(Pool, ABodyGoesOnlyToACallerFromAnAddressWithFewerSlotsAndIsToldSo) {
     for (FakeStreamSocket*& b : busy) {
         b = connectFrom("192.0.2.7");
         b->autoComplete = false;
-        b->feed("POST / HTTP/1.1\r\n\r\n"); // answered, the reply never completes: busy
+        b->feed("POST / HTTP/1.1\r\nConnection: close\r\n\r\n"); // its last reply never completes: busy
     }
     // A caller of the body's own address does not take it.
     driver.listener().remoteIP = QStringLiteral("192.0.2.7");
@@ -476,17 +552,40 @@ TEST_F(Pool, AConnectionBeingAnsweredNeverGivesItsSlotUp) {
     driver.server().setMaxConnections(1);
     FakeStreamSocket* s = connectFrom("192.0.2.7");
     s->autoComplete = false;
-    s->feed("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx"); // the head of the reply is out, not done
+    // The head of the reply is out, not done; the connection ends after it.
+    s->feed("POST / HTTP/1.1\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
     EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
     const std::int32_t id = driver.lastRequestID();
     runEventLoopFor(50);
     EXPECT_EQ(driver.socketFor(id), nullptr);
     EXPECT_EQ(s->state, sck::Connected);
-    // Once its reply is out it is idle, and gives way.
+    // Once its reply is out the connection ends, and the caller has its slot.
     s->completeSends();
     s->completeSends();
     EXPECT_TRUE(s->sent.endsWith("re:x"));
     EXPECT_TRUE(waitUntil([&] { return driver.socketFor(id) != nullptr; }));
+}
+
+TEST_F(Pool, AKeepAliveConnectionWhosePeerDoesNotReadItsRepliesIsReadNoMoreAndGivesWay) {
+    driver.server().setMaxConnections(1);
+    driver.server().setEvictionGrace(60 * 60 * 1000, 60 * 60 * 1000);
+    FakeStreamSocket* s = connectFrom("192.0.2.7");
+    s->autoComplete = false;
+    s->feed("POST /a HTTP/1.1\r\nContent-Length: 1\r\n\r\nx"); // its reply waits for the peer
+    EXPECT_FALSE(s->reading);                                  // nothing more is read while it does
+    s->feed("POST /b HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
+    EXPECT_EQ(host.requests.size(), 1u);
+    // The peer reads: the next request is served, and reading goes on once its reply is out too.
+    s->completeSends();
+    EXPECT_EQ(host.requests.size(), 2u);
+    EXPECT_TRUE(s->reading);
+    // A reply left unread shows no progress: past the grace it gives its slot to a caller.
+    s->feed("POST /c HTTP/1.1\r\nContent-Length: 1\r\n\r\nz");
+    EXPECT_FALSE(s->reading);
+    const int closesBefore = s->closeCalls;
+    driver.server().setEvictionGrace(0, 0);
+    EXPECT_EQ(waitingCallerFrom("192.0.2.8"), s);
+    EXPECT_EQ(s->closeCalls, closesBefore + 1);
 }
 
 TEST_F(Pool, ACallerThatWaitsLongerThanTheKeepAliveTimeOutIsLetGo) {
@@ -500,15 +599,62 @@ TEST_F(Pool, ACallerThatWaitsLongerThanTheKeepAliveTimeOutIsLetGo) {
     EXPECT_EQ(driver.server().WaitingCallers(), 0);
 }
 
-TEST_F(Pool, PastTheWaitingRoomCallersStayInTheBacklog) {
+TEST_F(Pool, PastTheWaitingRoomTheNewestCallerOfTheBusiestAddressGoes) {
     driver.server().setEvictionGrace(60 * 60 * 1000, 60 * 60 * 1000);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(connectFrom("192.0.2.7"));
-    for (int i = 0; i < Gossamer::MaxWaitingConnections; ++i) {
-        EXPECT_TRUE(driver.listener().accepting);
+    std::vector<std::int32_t> crowd;
+    for (int i = 0; i < Gossamer::MaxWaitingConnections - 1; ++i) {
         EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+        crowd.push_back(driver.lastRequestID());
     }
-    EXPECT_FALSE(driver.listener().accepting);
+    EXPECT_EQ(connectFrom("192.0.2.9"), nullptr);
+    const std::int32_t lone = driver.lastRequestID();
+    EXPECT_EQ(driver.server().WaitingCallers(), Gossamer::MaxWaitingConnections);
+    // The room is full, and the listener still takes callers: one more of the crowd is closed at
+    // once, and a caller of another address takes the place of the crowd's newest.
+    EXPECT_TRUE(driver.listener().accepting);
+    EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+    const std::int32_t oneMore = driver.lastRequestID();
+    EXPECT_EQ(std::find(driver.listener().deferred.begin(), driver.listener().deferred.end(), oneMore),
+              driver.listener().deferred.end());
+    EXPECT_EQ(connectFrom("192.0.2.10"), nullptr);
+    const std::int32_t fresh = driver.lastRequestID();
+    EXPECT_EQ(driver.listener().rejected, std::vector<std::int32_t>{crowd.back()});
+    EXPECT_EQ(driver.server().WaitingCallers(), Gossamer::MaxWaitingConnections);
+    const auto& deferred = driver.listener().deferred;
+    EXPECT_NE(std::find(deferred.begin(), deferred.end(), fresh), deferred.end());
+    EXPECT_NE(std::find(deferred.begin(), deferred.end(), lone), deferred.end());
+    // The first caller served once a slot frees is one of the fresh addresses.
+    driver.server().setEvictionGrace(0, 0);
+    ASSERT_TRUE(waitUntil([&] { return driver.socketFor(lone) || driver.socketFor(fresh); }));
+}
+
+TEST_F(Pool, ACallerThatHasSentItsRequestIsNotShutOutByASilentCrowdOfItsOwnAddress) {
+    driver.server().setEvictionGrace(60 * 60 * 1000, 60 * 60 * 1000);
+    FakeStreamSocket* first = connectFrom("192.0.2.8");
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(connectFrom("192.0.2.8"));
+    std::vector<std::int32_t> crowd;
+    for (int i = 0; i < Gossamer::MaxWaitingConnections; ++i) {
+        EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+        crowd.push_back(driver.lastRequestID());
+    }
+    // A station behind the same address, its request already there: the newest silent one goes.
+    const std::int32_t station = driver.lastRequestID() + 1;
+    driver.listener().hasSent.insert(station);
+    EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+    EXPECT_EQ(driver.listener().rejected, std::vector<std::int32_t>{crowd.back()});
+    const auto& deferred = driver.listener().deferred;
+    EXPECT_NE(std::find(deferred.begin(), deferred.end(), station), deferred.end());
+    // One more that has sent nothing is closed itself.
+    EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
+    EXPECT_EQ(std::find(deferred.begin(), deferred.end(), driver.lastRequestID()), deferred.end());
+    // Once a slot frees, the station goes before the silent crowd of its address.
+    first->peerClose();
+    ASSERT_TRUE(waitUntil([&] { return driver.socketFor(station) != nullptr; }));
+    EXPECT_EQ(driver.server().WaitingCallers(), Gossamer::MaxWaitingConnections - 1);
 }
 
 // ---- the end of a connection after a refusal ----

@@ -277,7 +277,7 @@ protected:
     RecordingHost host;
 };
 
-TEST_F(Listener, AFullPoolKeepsCallersWaitingAndPastTheWaitingRoomStopsAccepting) {
+TEST_F(Listener, AFullPoolKeepsCallersWaitingAndPastTheWaitingRoomGoesOnAccepting) {
     Gossamer& g = driver.server();
     g.setMaxConnections(2);
     g.setEvictionGrace(60 * 60 * 1000, 60 * 60 * 1000); // nobody gives a slot up here
@@ -287,14 +287,14 @@ TEST_F(Listener, AFullPoolKeepsCallersWaitingAndPastTheWaitingRoomStopsAccepting
     ASSERT_TRUE(driver.connect());
     EXPECT_FALSE(g.Accepting());
     // The next callers are kept, unread, until a handler frees; past the waiting room the listener
-    // leaves them in the backlog.
+    // still takes them (and closes the newest of the busiest address), leaving none in the backlog.
     std::vector<std::int32_t> waiting;
     for (int i = 0; i < Gossamer::MaxWaitingConnections; ++i) {
         EXPECT_TRUE(driver.listener().accepting);
         EXPECT_EQ(driver.connect(), nullptr);
         waiting.push_back(driver.lastRequestID());
     }
-    EXPECT_FALSE(driver.listener().accepting);
+    EXPECT_TRUE(driver.listener().accepting);
     EXPECT_EQ(driver.listener().deferred, waiting);
     first->peerClose();
     ASSERT_TRUE(waitUntil([&] { return driver.socketFor(waiting.front()) != nullptr; }));

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <set>
 #include <vector>
 
 namespace vellumo::test {
@@ -23,12 +24,14 @@ public:
     void SetAccepting(bool accepting) override { this->accepting = accepting; }
     bool Defer(std::int32_t requestID) override;
     void Reject(std::int32_t requestID) override;
+    bool CallerHasSent(std::int32_t requestID) const override { return hasSent.count(requestID) != 0; }
     void Accept(std::int32_t requestID) override;
     void Connect(const QString& host, std::int32_t port) override;
     QByteArray GetData() override;
     bool SendData(const QByteArray& bytes, bool moreFollows = false) override;
     void SetReading(bool reading) override { this->reading = reading; }
     void ShutdownWrite() override { writeShut = true; }
+    bool PeerEnded(bool) const override { return peerEnded; }
     void Close() override;
 
     int State() const override { return state; }
@@ -50,8 +53,10 @@ public:
     bool accepting = true; // what the owner last told a listener
     bool reading = true;   // what the owner last told a connection
     bool writeShut = false;
+    bool peerEnded = false;             // what PeerEnded tells: the peer's end of stream has come
     std::vector<std::int32_t> deferred; // a listener's connections kept by its owner (Defer), in order
     std::vector<std::int32_t> rejected; // and those it closed (Reject)
+    std::set<std::int32_t> hasSent;     // callers whose request has come before they are served
     std::int32_t localPort = 0;
     QString remoteIP = QStringLiteral("127.0.0.1");
     std::int32_t acceptedID = -1;
