@@ -5,14 +5,17 @@
 #include "app/station/station.h"
 #include "app/windows/main/frm_main.h"
 #include "platform/hosting/control_loader.h"
+#include "platform/net/running_copy_door.h"
 #include "platform/runtime/termination_signals.h"
 #include "platform/runtime/ui_hooks.h"
 #include "platform/settings/file_registry.h"
 #include "platform/shell/process_shell_start.h"
 #include "platform/widgets/qt_ui_hooks.h"
 #include "platform/widgets/screen_fit.h"
+#include "platform/widgets/x11_stacking.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <csignal>
 #include <cstdio>
@@ -31,6 +34,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellumo: no display found; running without windows on the offscreen platform. "
                              "Messages are still received and stored.\n");
     }
+    // In a Wayland session with Xwayland the program runs on X11: a Wayland compositor cannot be asked
+    // to place a window, raise it or show it without giving it the keyboard, and a received message
+    // must do all three. The user's own choice of platform stands.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // The desktop's token of this start, read before Qt takes it for the first window: a second start
+    // hands it to the running copy instead.
+    const QByteArray activationToken = !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                           ? qgetenv("XDG_ACTIVATION_TOKEN")
+                                           : qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Vellumo"));
     // The program lives in the tray: hiding the last window does not end it.
@@ -71,14 +85,27 @@ int main(int argc, char** argv) {
     if (::isatty(STDERR_FILENO))
         station.setListeningNotice([](const QString& line) { std::fprintf(stderr, "%s\n", qUtf8Printable(line)); });
     if (!station.Start()) {
-        if (station.StartFailure().isEmpty())
-            return 0; // another copy runs in this folder
+        if (station.StartFailure().isEmpty()) {
+            // Another copy runs in this folder: its window comes up instead, and this start ends.
+            const auto pid = vellumo::RunningCopyDoor::askToShow(state.DataFolder(), activationToken);
+            const QString folder = QDir::toNativeSeparators(state.DataFolder());
+            if (pid)
+                std::fprintf(stderr, "vellumo: a copy already runs for %s (process %lld); its window is shown.\n",
+                             qUtf8Printable(folder), static_cast<long long>(*pid));
+            else
+                std::fprintf(stderr, "vellumo: a copy already runs for %s; it does not answer.\n",
+                             qUtf8Printable(folder));
+            return 0;
+        }
         std::fprintf(stderr, "vellumo: cannot take the lock of the program folder: %s\n",
                      station.StartFailure().toLocal8Bit().constData());
         return 1;
     }
     vellumo::frmMain window(station, loader);
     window.Form_Load();
+    // Started into the tray, no window comes to end the desktop's start-up feedback (a busy pointer).
+    if (!window.isVisible())
+        vellumo::EndStartupFeedback(&window, activationToken);
 
     // The end of the desktop session and the termination signals quit as a Yes to the quit question
     // does: the other windows closed, the tray icon removed, the lock released; the store closes as

@@ -4,6 +4,7 @@
 #include "platform/tray/callback_table.h"
 
 #include <QImageReader>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 
@@ -88,6 +89,8 @@ cSystray::cSystray(TrayShell& shell, QObject* parent)
     if (m_subclass.ssc_Subclass(m_window->handle(), 0, 1, this)) {
         m_subclass.ssc_WatchMsg(m_window->handle(), static_cast<qint32>(CallbackMessage), Subclasser::MSG_AFTER);
         m_subclass.ssc_WatchMsg(m_window->handle(), static_cast<qint32>(m_uTaskbarMsg), Subclasser::MSG_AFTER);
+        m_uTrayGoneMsg = MessageWindow::registerWindowMessage(QString::fromLatin1(TrayShell::TrayGone));
+        m_subclass.ssc_WatchMsg(m_window->handle(), static_cast<qint32>(m_uTrayGoneMsg), Subclasser::MSG_AFTER);
     }
 }
 
@@ -137,8 +140,12 @@ void cSystray::SysTrayShow(bool bShow) {
         m_nid.szTip = field(m_sToolTip, TipBytes);
     }
     m_nid.uFlags = flags;
+    const bool added = !m_bShown;
     send(m_bShown ? TrayShell::NIM_MODIFY : TrayShell::NIM_ADD);
     m_bShown = true;
+    // A shell that took the icon anew (after the tray came back, too) learns its menu again.
+    if (added && m_menu)
+        m_shell.setIconMenu(m_nid.hWnd, m_nid.uID, m_menu);
 }
 
 bool cSystray::BalloonShow(bool bShow, qint32 lTimeout, bool bNoSound) {
@@ -165,6 +172,12 @@ bool cSystray::BalloonShow(bool bShow, qint32 lTimeout, bool bNoSound) {
 void cSystray::BeforePopup() {
     // The classic shell needed the icon's window in the foreground so that a click elsewhere closes
     // the tray menu; Qt's pop-up menus close by themselves, so there is nothing to bring forward.
+}
+
+void cSystray::SetMenu(QMenu* menu) {
+    m_menu = menu;
+    if (m_bShown)
+        m_shell.setIconMenu(m_nid.hWnd, m_nid.uID, menu);
 }
 
 void cSystray::SysTrayIconFromHandle(const QIcon& lIcon) {
@@ -243,6 +256,10 @@ qintptr cSystray::BalloonTimerProc(WindowHandle, qintptr, qintptr, qintptr) {
 
 void cSystray::TrayWndProc(bool, bool&, qintptr&, WindowHandle lng_hWnd, quint32 uMsg, qintptr, qintptr lParam,
                            qintptr&) {
+    if (uMsg == m_uTrayGoneMsg && m_uTrayGoneMsg != 0) {
+        emit TrayGone();
+        return;
+    }
     if (uMsg == m_uTaskbarMsg && m_uTaskbarMsg != 0) {
         if (m_bShown) {
             m_bShown = false;

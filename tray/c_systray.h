@@ -13,15 +13,22 @@
 // handler may destroy the object: nothing of it is touched after that.
 //
 // Record size by shell version: below 5 gives 88, 5 gives 488, 6 or more 504, unknown (0) leaves 0.
+//
+// Beside the classic members: the menu the holder pops up on a right click, given to a tray whose host
+// shows it itself (SetMenu, kept across the tray's restarts), whether the desktop has a notification
+// area at all (TrayAvailable), and TrayGone when it goes away ("TaskbarCreated" says it came back).
 
 #include "platform/tray/tray_shell.h"
 #include "tray/routed_object.h"
 #include "tray/subclasser.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+
+class QMenu;
 
 namespace vellumo {
 
@@ -42,6 +49,8 @@ public:
     bool BalloonShow(bool bShow, qint32 lTimeout = -1, bool bNoSound = false);
     bool IsBalloonCapable() const { return m_lRecordSize >= 89; }
     void BeforePopup();
+    void SetMenu(QMenu* menu);
+    bool TrayAvailable() const { return m_shell.trayAvailable(); }
 
     void SysTrayIconFromHandle(const QIcon& lIcon);
     bool SysTrayIconFromFile(const QString& sFile);
@@ -73,6 +82,7 @@ signals:
     void BalloonClick();
     void BalloonShown();
     void BalloonHide();
+    void TrayGone();
 
 private:
     void send(int message);
@@ -99,6 +109,8 @@ private:
     qint32 m_lBalloonTimeout = 0;
     bool m_bShown = false;
     quint32 m_uTaskbarMsg = 0;
+    quint32 m_uTrayGoneMsg = 0;
+    QPointer<QMenu> m_menu;
     qintptr m_lProc = 0;
     qintptr m_lExtra = 0;
     Subclasser m_subclass;

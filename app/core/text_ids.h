@@ -83,6 +83,9 @@ inline constexpr Id PortAtNextStart = 126;       // "Le port %1 sera pris au pro
 // Opening a document.
 inline constexpr Id NoProgramForDocument = 127; // "Aucun programme ne sait ouvrir ce document : ..."
 
+// A message that arrives where the window cannot come up without taking the keyboard (Wayland).
+inline constexpr Id MessageArrivedFrom = 133; // "Nouveau message de %1"
+
 // The peer scan.
 inline constexpr Id ConnectedUsers = 71; // "Utilisateurs connectés"
 

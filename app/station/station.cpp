@@ -8,6 +8,7 @@
 #include "app/store/store_statements.h"
 #include "http_server/gossamer.h"
 #include "platform/lan/curl_ftp_client.h"
+#include "platform/net/running_copy_door.h"
 #include "platform/net/socket_errors.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
@@ -55,9 +56,20 @@ QIcon Station::ProgramIcon(const QString& programFolder) {
 // ---- start-up -------------------------------------------------------------------------------------
 
 bool Station::Start() {
-    // 1. One copy per data folder.
+    // 1. One copy per data folder; a second start asks this one for its window.
     if (!takeLock())
         return false;
+    door_ = std::make_unique<RunningCopyDoor>();
+    if (door_->open(state_.DataFolder())) {
+        connect(door_.get(), &RunningCopyDoor::ShowRequested, this, [this](const QByteArray& token) {
+            if (view_)
+                view_->ShowRequested(token);
+        });
+    } else {
+        ui().logEvent(EventLogType::Warning, kTitle,
+                      QStringLiteral("A second start cannot reach this copy: ") + door_->failure());
+        door_.reset();
+    }
 
     // 2., 3. The language, read only when a language file is there (the language menu then lists it),
     // and its string table; 5. Port (with its registry copy), Key and the five flags.
@@ -186,6 +198,14 @@ void Station::createSystray() {
         if (view_)
             view_->f_cSystray_MouseUp(Button);
     });
+    connect(f_cSystray.get(), &cSystray::BalloonClick, this, [this] {
+        if (view_)
+            view_->f_cSystray_BalloonClick();
+    });
+    connect(f_cSystray.get(), &cSystray::TrayGone, this, [this] {
+        if (view_)
+            view_->TrayGone();
+    });
     const QString waiting = state_.GetString(txt::Waiting, QStringLiteral("En attente de message..."));
     const bool balloons = f_cSystray->IsBalloonCapable();
     if (balloons) {
@@ -221,9 +241,15 @@ void Station::RemoveTrayIcon() {
     f_cSystray.reset();
 }
 
+bool Station::TrayIconVisible() const {
+    return f_cSystray && f_cSystray->TrayAvailable();
+}
+
 // ---- quitting -------------------------------------------------------------------------------------
 
 void Station::ReleaseLock() {
+    // The door goes with the lock: a copy started now takes both.
+    door_.reset();
     lock_.release();
 }
 

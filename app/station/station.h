@@ -9,12 +9,12 @@
 //   the tray object f_cSystray   the icon, its tooltip and its balloons
 //   the online update            modUpdate with its FTP client
 //
-// Start runs the station's steps of start-up, in this order: the lock (a second copy ends here,
-// silently); the settings, with the language when a language file is there, and that language's
-// string table; the database (the template copied in when it is missing, an older format converted);
-// the station's own name; the server; the tray icon with its waiting balloon. What failed on the way
-// without stopping the program (the store, the port) is written to the event log and kept for the
-// window's status line (StartReports).
+// Start runs the station's steps of start-up, in this order: the lock (a second copy ends here; it
+// asks this one through the RunningCopyDoor beside the lock to show its window); the settings, with the language when a
+// language file is there, and that language's string table; the database (the template copied in when it is missing, an
+// older format converted); the station's own name; the server; the tray icon with its waiting balloon. What failed on
+// the way without stopping the program (the store, the port) is written to the event log and kept for the window's
+// status line (StartReports).
 //
 // The main window (frmMain) shows the station: it is the StationView, shows the recordset's rows,
 // the status line and the menus, and forwards the user's actions here. Without a view the station
@@ -44,6 +44,7 @@ class cSystray;
 class modLocalisation;
 class modUpdate;
 class modVellumo;
+class RunningCopyDoor;
 
 // What the station needs of the window that shows it. The window outlives every call; it sets itself
 // with Station::setView and takes itself away before it goes.
@@ -60,6 +61,13 @@ public:
     // The tray icon's mouse events (1 left, 2 right, 4 middle button).
     virtual void f_cSystray_MouseDblClick(qint16 Button) = 0;
     virtual void f_cSystray_MouseUp(qint16 Button) = 0;
+    // A balloon was clicked (a desktop notification too, after its balloon ended).
+    virtual void f_cSystray_BalloonClick() {}
+    // The desktop's notification area went away: a hidden window would be out of reach.
+    virtual void TrayGone() {}
+    // A second start of the program for this data folder asks for the window, with the desktop's
+    // start-up or activation token of that start (empty when it had none).
+    virtual void ShowRequested(const QByteArray& activationToken) {}
 };
 
 class Station : public QObject, public GossamerHost, public ReceivedMessageSink {
@@ -109,6 +117,9 @@ public:
     void ShowSystrayMessage(const QString& Message, const QString& Titre, int TTicon);
     // Hides the icon, lets pending window messages run, and releases the tray object.
     void RemoveTrayIcon();
+    // Whether the desktop shows the tray icon: false without a notification area (or once the icon
+    // is removed), when hiding the window would leave nothing to click.
+    bool TrayIconVisible() const;
 
     // ---- quitting ----
     // Frees the data folder for the next copy.
@@ -156,6 +167,8 @@ private:
     std::unique_ptr<ReceiveHandler> receiveHandler_;
     std::unique_ptr<Gossamer> Gossamer1;
     std::unique_ptr<cSystray> f_cSystray;
+    // Where a second start of the program asks for the window; open while the lock is held.
+    std::unique_ptr<RunningCopyDoor> door_;
     std::unique_ptr<CurlFtpClient> ChilkatFtp21;
     std::unique_ptr<modUpdate> update_;
 };

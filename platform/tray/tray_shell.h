@@ -10,7 +10,9 @@
 //         1026 balloon shown   1027 balloon hidden   1028 balloon timed out   1029 balloon clicked
 //
 // When the notification area comes back (the desktop's tray was restarted), every icon is gone and
-// the shell broadcasts the registered window message "TaskbarCreated" to every window.
+// the shell broadcasts the registered window message "TaskbarCreated" to every window. A Linux
+// desktop may have no notification area at all, or lose it: the shell then broadcasts the registered
+// message "VellumoTrayGone", and trayAvailable() says whether an icon added now can be seen.
 //
 // The record and what each record size carries (the shell reads no further than the size says):
 //
@@ -33,6 +35,8 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QtGlobal>
+
+class QMenu;
 
 namespace vellumo {
 
@@ -60,12 +64,20 @@ public:
     static constexpr qintptr NIN_BALLOONSHOW = 1026, NIN_BALLOONHIDE = 1027, NIN_BALLOONTIMEOUT = 1028,
                              NIN_BALLOONUSERCLICK = 1029;
     static constexpr const char* TaskbarCreated = "TaskbarCreated";
+    static constexpr const char* TrayGone = "VellumoTrayGone";
 
     virtual ~TrayShell() = default;
     // Adds, modifies or deletes the icon named by (hWnd, uID); true when the shell took the record.
     virtual bool notifyIcon(int message, const NotifyIconData& data) = 0;
     // The major version of the shell library, which decides the record size; 0 when unknown.
     virtual int shellVersion() const = 0;
+    // Whether the desktop shows the icons added: false without a notification area (the icons are
+    // still taken and come with the area, through "TaskbarCreated").
+    virtual bool trayAvailable() const { return true; }
+    // The menu of the icon (hWnd, uID), for a tray whose host shows the menu itself on a right click
+    // (a status-notifier tray). Where the owner pops its menu up on the shell's right-click codes,
+    // the shell keeps it to itself. The owner keeps the menu; nullptr takes it back.
+    virtual void setIconMenu(WindowHandle hWnd, quint32 uID, QMenu* menu) {}
 };
 
 TrayShell& trayShell();

@@ -1,5 +1,7 @@
 #include "platform/widgets/top_most.h"
 
+#include "platform/widgets/x11_stacking.h"
+
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
@@ -68,6 +70,9 @@ void place(QWidget* window, bool onTop) {
     if (!top->isVisible())
         ShowWithoutActivating(top);
     top->raise();
+    // Qt's raise is a request a window manager may refuse from a program without the focus (mutter
+    // does); a restack is the request of a pager, which it honours without moving the focus.
+    RestackAbove(top);
 }
 
 } // namespace

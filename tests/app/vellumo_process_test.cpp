@@ -70,5 +70,32 @@ TEST_F(VellumoProcess, AnswersGetWith403AndASecondCopyEndsAtOnce) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// A second start asks the running copy for its window and says, in one line, where that copy runs.
+TEST_F(VellumoProcess, ASecondStartSaysWhereTheRunningCopyIs) {
+    ASSERT_NE(port, 0) << "no free port for the program was found";
+    startProgram(first);
+    ASSERT_TRUE(test::waitUntilListening(first, port, test::scaledMs(30000)));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("test-launch_TIME1234"));
+    second.setProcessEnvironment(env);
+    second.start(folder.file(QStringLiteral("vellumo")), {});
+    ASSERT_TRUE(second.waitForFinished(test::scaledMs(20000)));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    QStringList lines;
+    for (const QByteArray& line : second.readAllStandardError().split('\n')) {
+        // Qt's own notes about the environment are not the program's.
+        if (line.startsWith("vellumo:"))
+            lines << QString::fromUtf8(line);
+    }
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("vellumo: a copy already runs for %1 (process %2); its window is shown.")
+                               .arg(folder.path())
+                               .arg(first.processId())}));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 } // namespace
 } // namespace vellumo

@@ -73,6 +73,11 @@ void RecordingTrayShell::recreateTaskbar() {
     MessageWindow::broadcastMessage(MessageWindow::registerWindowMessage(QString::fromLatin1(TaskbarCreated)), 0, 0);
 }
 
+void RecordingTrayShell::trayGoes() {
+    available = false;
+    MessageWindow::broadcastMessage(MessageWindow::registerWindowMessage(QString::fromLatin1(TrayGone)), 0, 0);
+}
+
 const RecordingTrayShell::Icon* RecordingTrayShell::icon(WindowHandle hWnd, quint32 uID) const {
     const auto it = icons.find({hWnd, uID});
     return it == icons.end() ? nullptr : &it->second;

@@ -1,11 +1,13 @@
 // cSystray on the desktop backend (QtTrayShell), as the main window drives it: however many modifies a
 // balloon request takes (icon, text, title, then BalloonShow), the desktop gets one notification per
-// request, with the texts the request ended with. The offscreen platform shows nothing, so the shell's
-// one door to the desktop counts what goes through it.
+// request, with the texts the request ended with, whether Qt draws it at an XEmbed icon or the desktop's
+// notification service shows it (no tray, or a status-notifier tray). The offscreen platform shows
+// nothing, so the shell's doors to the desktop count what goes through them.
 
 #include "tray/c_systray.h"
 
 #include "platform/tray/qt_tray_shell.h"
+#include "tests/support/recording_notifications.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -21,10 +23,12 @@ namespace {
 
 class CountingDesktopShell : public QtTrayShell {
 public:
-    QStringList shown; // "title: text" per notification
+    QStringList shown; // "title: text" per balloon Qt draws
     std::vector<quint32> iconKinds;
+    Kind kind = Kind::XEmbed;
 
 protected:
+    Kind currentKind() const override { return kind; }
     void showNotification(QSystemTrayIcon&, const QString& title, const QString& text, quint32 infoFlags, const QIcon&,
                           int) override {
         shown << title + QStringLiteral(": ") + text;
@@ -61,31 +65,46 @@ struct BalloonCase {
 class SystrayOnTheDesktop : public ::testing::TestWithParam<BalloonCase> {};
 
 TEST_P(SystrayOnTheDesktop, OneNotificationPerBalloonRequest) {
-    CountingDesktopShell shell;
-    cSystray tray(shell);
-    ASSERT_TRUE(tray.IsBalloonCapable());
-    // The start-up of the main window: the waiting balloon is set before the icon is added.
-    tray.setBalloonIcon(4);
-    tray.setBalloonText(QStringLiteral("En attente de message..."));
-    tray.setBalloonTitle(QStringLiteral("Vellumo"));
-    tray.SysTrayIconFromHandle(blueIcon());
-    tray.setSysTrayToolTip(QStringLiteral("Vellumo"));
-    tray.SysTrayShow(true);
-    tray.BalloonShow(true, 10000, false);
-    letEventsRun();
+    for (const auto kind : {QtTrayShell::Kind::XEmbed, QtTrayShell::Kind::None, QtTrayShell::Kind::StatusNotifier}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        test::RecordingNotifications notifications;
+        ScopedDesktopNotifications notificationsScope(notifications);
+        CountingDesktopShell shell;
+        shell.kind = kind;
+        cSystray tray(shell);
+        ASSERT_TRUE(tray.IsBalloonCapable());
+        // The start-up of the main window: the waiting balloon is set before the icon is added.
+        tray.setBalloonIcon(4);
+        tray.setBalloonText(QStringLiteral("En attente de message..."));
+        tray.setBalloonTitle(QStringLiteral("Vellumo"));
+        tray.SysTrayIconFromHandle(blueIcon());
+        tray.setSysTrayToolTip(QStringLiteral("Vellumo"));
+        tray.SysTrayShow(true);
+        tray.BalloonShow(true, 10000, false);
+        letEventsRun();
 
-    for (const char* r : GetParam().requests) {
-        const QStringList parts = QString::fromUtf8(r).split(u'|');
-        if (parts.size() == 3)
-            request(tray, parts[0], parts[1], parts[2].toInt());
-        else
-            letEventsRun();
+        for (const char* r : GetParam().requests) {
+            const QStringList parts = QString::fromUtf8(r).split(u'|');
+            if (parts.size() == 3)
+                request(tray, parts[0], parts[1], parts[2].toInt());
+            else
+                letEventsRun();
+        }
+        letEventsRun();
+        QStringList expected{QStringLiteral("Vellumo: En attente de message...")};
+        for (const char* e : GetParam().expected)
+            expected << QString::fromUtf8(e);
+        QStringList notified;
+        for (const auto& n : notifications.sent)
+            notified << n.notification.summary + QStringLiteral(": ") + n.notification.body;
+        if (kind == QtTrayShell::Kind::XEmbed) {
+            EXPECT_EQ(shell.shown, expected);
+            EXPECT_TRUE(notified.isEmpty());
+        } else {
+            EXPECT_EQ(notified, expected);
+            EXPECT_TRUE(shell.shown.isEmpty());
+        }
     }
-    letEventsRun();
-    QStringList expected{QStringLiteral("Vellumo: En attente de message...")};
-    for (const char* e : GetParam().expected)
-        expected << QString::fromUtf8(e);
-    EXPECT_EQ(shell.shown, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -80,6 +80,8 @@ public:
     // Hooks of the windows written elsewhere: the network browser (toolbar button 3; the caller sets
     // OpenedFromCompose and shows it modal) and the peer scan (source button 3, modal).
     std::function<void()> ShowNetworkBrowser;
+    // What IconizeAfterSend does with the main window (hides it when not set).
+    std::function<void()> IconizeMainWindow;
     std::function<void()> ShowPeerScan;
     // The beep of refused sends and empty favourites; QApplication::beep unless replaced (tests).
     std::function<void()> Beep;

@@ -279,6 +279,7 @@ void frmSendMessage::SendToRecipients() {
     modVellumo& state = state_;
     SenderReports& reports = reports_;
     const QPointer<QWidget> mainWindow = mainWindow_;
+    const std::function<void()> iconize = IconizeMainWindow;
     const QString plain = TXTextControl1->plainText();
     const QString rtf = TXTextControl1->rtfText();
     const QString line = Text1->text();
@@ -365,8 +366,12 @@ void frmSendMessage::SendToRecipients() {
         self->sending_ = false;
         self->close();
     }
-    if (state.Settings.IconizeAfterSend && mainWindow)
-        mainWindow->hide();
+    if (state.Settings.IconizeAfterSend && mainWindow) {
+        if (iconize)
+            iconize();
+        else
+            mainWindow->hide();
+    }
 }
 
 } // namespace vellumo

@@ -266,6 +266,9 @@ bool frmOptions::cmdApply_Click() {
             mb::Critical, kTitle);
         return false;
     }
+    // The stay-on-top flag holds from now, both ways, for the open windows too.
+    if (applied_)
+        applied_();
     const std::int32_t port = state_.Settings.Port;
     if (serverPort_ && port != portBefore && port != serverPort_()) {
         QString notice = state_.GetString(

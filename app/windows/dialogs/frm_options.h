@@ -64,6 +64,8 @@ public:
 
     // The port the station's server is set to listen on (none: the port box is not compared).
     void setServerPort(std::function<std::int32_t()> serverPort) { serverPort_ = std::move(serverPort); }
+    // Called once the settings are written and read again, for what takes effect at once.
+    void setApplied(std::function<void()> applied) { applied_ = std::move(applied); }
 
     // The leading number of a text, as a basic Val reads it (blanks, a sign, digits); 0 for none.
     static double LeadingNumber(const QString& text);
@@ -101,6 +103,7 @@ private:
     PushButton* cmdCancel = nullptr;
     PushButton* cmdApply = nullptr;
     std::function<std::int32_t()> serverPort_;
+    std::function<void()> applied_;
 };
 
 } // namespace vellumo

@@ -8,10 +8,13 @@
 #include "app/ui/window_translation.h"
 #include "operations_fichiers/operations_fichiers.h"
 #include "platform/richtext/rich_text_viewer.h"
+#include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
 #include "platform/store/recordset.h"
 #include "platform/widgets/tesk_toolbar.h"
 #include "platform/widgets/top_most.h"
+#include "platform/widgets/x11_stacking.h"
+#include "tray/c_systray.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +31,8 @@ namespace vellumo {
 namespace {
 const QString kTitle = QStringLiteral("Vellumo");
 constexpr std::int16_t kFailureColour = 192;
+constexpr int kIconInformation = 1;
+constexpr int kIconError = 3;
 } // namespace
 
 frmMain::frmMain(Station& station, ControlLoader& loader, QWidget* parent)
@@ -97,9 +102,47 @@ void frmMain::buildWindow() {
     Image1->hide();
 }
 
+// The window manager's close (the title bar's ×, often the only button there) is a quit like the
+// others: it asks first, since ending stops reception, and No keeps the station running.
 void frmMain::closeEvent(QCloseEvent* event) {
-    event->accept();
-    unloadMainWindow();
+    if (unloaded_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (askQuit())
+        quitAfterYes();
+    else
+        HideToTray();
+}
+
+void frmMain::HideToTray() {
+    // Hidden with nothing in a notification area to click, the window would be out of reach: it goes
+    // to the task bar and the window list instead.
+    if (station_.TrayIconVisible())
+        hide();
+    else
+        showMinimized();
+}
+
+void frmMain::TrayGone() {
+    if (!unloaded_ && isHidden())
+        showMinimized();
+}
+
+void frmMain::ShowRequested(const QByteArray& activationToken) {
+    if (unloaded_)
+        return;
+    // A Wayland compositor takes the token from the environment as the window asks for the focus.
+    if (!activationToken.isEmpty() && OnWaylandOnly())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    if (isMinimized())
+        showNormal();
+    raiseOpen(this);
+    if (OnX11()) {
+        WaitUntilShown(this);
+        ActivateFromStart(this, activationToken);
+    }
 }
 
 // ---- start-up -------------------------------------------------------------------------------------
@@ -122,17 +165,28 @@ void frmMain::Form_Load() {
     showMessages();
 
     // What failed at start-up without stopping the program: it keeps running in the tray.
-    for (const QString& text : station_.StartReports())
-        StatusBar1_SimpleText(text, kFailureColour, true);
+    // A station that cannot receive must be seen: its balloon is an error, which a desktop keeps.
+    for (const QString& text : station_.StartReports()) {
+        StatusBar1_SimpleText(text, kFailureColour, false);
+        ShowSystrayMessage(text, QString(), kIconError);
+    }
 
     // 10. The viewer only displays.
     TXTextControl1->setDisplayMode(true);
 
+    // A tray whose host shows the icon's menu itself gets the tray menu.
+    if (cSystray* tray = station_.systray())
+        tray->SetMenu(mnuSystray);
+
     // 11. Topmost when asked for, 12. and into the tray. The window is hidden at once, so it only
-    // takes the property here (showing it on the way would flash it on the desktop).
+    // takes the property here (showing it on the way would flash it on the desktop). A desktop without
+    // a notification area would leave nothing to click: the window is shown there.
     if (state_.Settings.IsAlwaysOnTop)
         SetStaysOnTop(this, true);
-    hide();
+    if (station_.TrayIconVisible())
+        hide();
+    else
+        show();
 }
 
 void frmMain::FillLanguageMenu() {
@@ -202,6 +256,10 @@ bool frmMain::askQuit() {
 void frmMain::mnuQuit_Click() {
     if (!askQuit())
         return;
+    quitAfterYes();
+}
+
+void frmMain::quitAfterYes() {
     // The folder is free for the next copy before anything else happens.
     station_.ReleaseLock();
     if (RestartRequested)
@@ -259,8 +317,38 @@ void frmMain::ShowAfterReceipt() {
         // is reached), unless senders are still out: their outcome is still to be told.
         if (StatusBar1->foreColor() == kFailureColour && !state_.Slots.AnyBusy())
             StatusBar1_SimpleText(QString(), 0, false);
+        if (OnWaylandOnly()) {
+            // A Wayland compositor gives the keyboard to a window that comes up, and cannot be asked to
+            // raise one: the message waits in the window, and a notification says it came.
+            announceArrival();
+            return;
+        }
         BringToFront(*this, state_.Settings.IsAlwaysOnTop);
     });
+}
+
+void frmMain::announceArrival() {
+    QString from;
+    if (DataDB && DataDB->recordCount() > 0) {
+        try {
+            from = DataDB->field(QStringLiteral("FROM")).toString();
+        } catch (const RuntimeError&) {
+        }
+    }
+    ShowSystrayMessage(state_.GetString(txt::MessageArrivedFrom, QStringLiteral("Nouveau message de %1"))
+                           .replace(QStringLiteral("%1"), from),
+                       kTitle, kIconInformation);
+    arrivalBalloon_ = true;
+}
+
+void frmMain::f_cSystray_BalloonClick() {
+    // Only the notification of an arrived message leads somewhere: to that message.
+    if (!arrivalBalloon_)
+        return;
+    arrivalBalloon_ = false;
+    if (isMinimized())
+        showNormal();
+    f_cSystray_MouseDblClick(1);
 }
 
 // The server writes a reply once the request's handler has returned: head and body at once when the

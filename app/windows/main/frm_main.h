@@ -87,6 +87,17 @@ public:
     void ShowAfterReceipt() override;
     void f_cSystray_MouseDblClick(qint16 Button) override;
     void f_cSystray_MouseUp(qint16 Button) override;
+    // A click on the notification of an arrived message shows that message; other balloons' clicks do
+    // nothing.
+    void f_cSystray_BalloonClick() override;
+    // Without a notification area, a hidden window comes back minimised.
+    void TrayGone() override;
+    // A second start: the window shown, raised and activated with the start's token.
+    void ShowRequested(const QByteArray& activationToken) override;
+
+    // What hides the window (the toolbar's button, IconizeAfterSend, No to the close question): hidden
+    // while a tray shows the icon, minimised otherwise.
+    void HideToTray();
 
     // The plain text of the current message, whole even when the viewer shows only its beginning:
     // what a reply quotes.
@@ -156,7 +167,14 @@ private:
     void mnuHelp_Click();
     void HelpMnu_Click();
     bool askQuit();
+    // Yes to the quit question: the lock freed, the launcher started when a restart was asked for, the
+    // window unloaded.
+    void quitAfterYes();
     void unloadMainWindow();
+    // The notification of an arrived message where the window cannot come up (Wayland).
+    void announceArrival();
+    // Put on the open windows at once when the options change it.
+    void applyAlwaysOnTop();
 
     Station& station_;
     modVellumo& state_;
@@ -166,6 +184,8 @@ private:
     // A receipt moves the recordset while it stores; the row is shown once the reply has left.
     bool rowShowPending_ = false;
     bool receiptShowScheduled_ = false;
+    // The last balloon told of an arrived message.
+    bool arrivalBalloon_ = false;
 
     // The data source: the station's recordset of Recived, null when the store could not be opened.
     Recordset* DataDB = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/runtime/ui_hooks.h"
 #include "platform/runtime/windows1252.h"
 #include "platform/widgets/tesk_toolbar.h"
+#include "platform/widgets/top_most.h"
 #include "tray/c_systray.h"
 
 #include <QAction>
@@ -264,7 +265,7 @@ void frmMain::TeskToolbar1_ButtonClick(int Index) {
             unloadMainWindow();
         break;
     case MainToolbar::Hide:
-        hide();
+        HideToTray();
         break;
     default: // the rest have no role
         break;
@@ -323,9 +324,20 @@ frmOptions* frmMain::openOptions() {
         return optionsWindow();
     auto* options = new frmOptions(state_, loader_, this);
     options->setServerPort([this] { return station_.server().Port; });
+    options->setApplied([this] { applyAlwaysOnTop(); });
     frmOptions_ = options;
     options->Form_Load();
     return options;
+}
+
+void frmMain::applyAlwaysOnTop() {
+    const bool onTop = state_.Settings.IsAlwaysOnTop;
+    SetStaysOnTop(this, onTop);
+    for (const QPointer<QWidget>& window :
+         {frmOptions_, frmPurge_, frmSendedMessages_, frmNetWorkExplorer_, frmSendMessage_}) {
+        if (window)
+            SetStaysOnTop(window, onTop);
+    }
 }
 
 void frmMain::mnuOptions_Click() {
@@ -386,6 +398,7 @@ frmSendMessage& frmMain::composeWindow() {
         return *open;
     auto* compose = new frmSendMessage(state_, loader_, *this, lanServers_, this);
     frmSendMessage_ = compose;
+    compose->IconizeMainWindow = [this] { HideToTray(); };
     // The two recipient sources that are windows of their own, shown modally over the compose window;
     // once closed, the compose window has the focus again, on its recipients line.
     const auto giveBack = [](const QPointer<frmSendMessage>& window) {
@@ -470,6 +483,7 @@ void frmMain::mnuDeleteCorrespondants_Click() {
 }
 
 void frmMain::ShowSystrayMessage(const QString& Message, const QString& Titre, int TTicon) {
+    arrivalBalloon_ = false;
     station_.ShowSystrayMessage(Message, Titre, TTicon);
 }
 

@@ -491,6 +491,7 @@ TEST_F(FrmMainTest, ClosingTheWindowRemovesTheTrayIconAndFreesTheFolder) {
     ASSERT_TRUE(loaded);
     ASSERT_NE(trayIcon(), nullptr);
     w.show();
+    ui.answer(mb::Yes); // the quit question
     w.close();
     EXPECT_EQ(trayIcon(), nullptr);
     EXPECT_EQ(ended, 1);
@@ -629,6 +630,7 @@ TEST_F(FrmMainTest, ToolbarAndMenusOpenTheOtherWindowsOnceAndClosingClosesThem) 
     ASSERT_NE(w.purgeWindow(), nullptr);
     EXPECT_TRUE(w.purgeWindow()->isVisible());
 
+    ui.answer(mb::Yes); // the quit question
     w.close();
     EXPECT_EQ(ended, 1);
     for (QWidget* other : std::initializer_list<QWidget*>{w.optionsWindow(), w.historyWindow(), w.purgeWindow(),
