@@ -524,6 +524,17 @@ std::unique_ptr<QProcess> DesktopFixture::startTypingProbe(const QString& textFi
     if (x.wayland()) {
         EXPECT_TRUE(waitFor([&] { return magentaIn(QRect(QPoint(0, 0), x.screenSize())) > 0.3; }, 30000))
             << "the probe's window is not on the screen";
+        // A window the shell maps while another has the focus may not get it: the user clicks into it,
+        // near the bottom right of its magenta, away from other windows.
+        const QImage screen = x.grab().convertToFormat(QImage::Format_RGB32);
+        for (int y = screen.height() - 1; y >= 0; --y) {
+            for (int x0 = screen.width() - 1; x0 >= 0; --x0) {
+                if (nearColour(screen.pixel(x0, y), qRgb(255, 0, 255), 30)) {
+                    x.click(QPoint(x0 - 30, y - 30));
+                    return probe;
+                }
+            }
+        }
         return probe;
     }
     const auto w = waitForWindow(x, probe->processId(), title::TypingProbe, 30000);

@@ -40,16 +40,25 @@ class OnDesktop : public DesktopFixture, public ::testing::WithParamInterface<De
 protected:
     DesktopKind desktop() const override { return GetParam(); }
 
-    // A call on the session's bus through gdbus; its output, empty on failure.
+    // A call on the session's bus through gdbus; its output, empty on failure (lastError_ then says why).
     QString busCall(const QString& service, const QString& path, const QString& method, const QStringList& arguments) {
-        int code = -1;
-        const QByteArray out = x.tool(QStringLiteral("gdbus"),
-                                      QStringList{"call", "--address", x.shell()->busAddress(), "--dest", service,
-                                                  "--object-path", path, "--method", method} +
-                                          arguments,
-                                      &code);
-        return code == 0 ? QString::fromUtf8(out) : QString();
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"), QStringList{"call", "--address", x.shell()->busAddress(), "--dest",
+                                                         service, "--object-path", path, "--method", method} +
+                                                 arguments);
+        if (!gdbus.waitForFinished(15000)) {
+            gdbus.kill();
+            gdbus.waitForFinished(5000);
+            lastError_ = method + QStringLiteral(": no answer");
+            return {};
+        }
+        if (gdbus.exitStatus() != QProcess::NormalExit || gdbus.exitCode() != 0) {
+            lastError_ = method + QStringLiteral(": ") + QString::fromUtf8(gdbus.readAllStandardError());
+            return {};
+        }
+        return QString::fromUtf8(gdbus.readAllStandardOutput());
     }
+    QString lastError_;
 
     // The main window of the station: on GNOME without a tray it is on the screen from the start; with
     // a tray it is brought up as a person does (the XEmbed icon's double click, the status notifier's
@@ -89,14 +98,20 @@ TEST_P(ReachableWithoutATray, TheWindowIsShownAtStartAndASecondStartBringsItUp) 
     EXPECT_TRUE(onScreen(main, x.screenSize()));
     EXPECT_FALSE(windowStates(main).contains(QStringLiteral("HIDDEN")));
 
+    // Minimised as the user does it (mutter keeps a minimised window mapped, in the hidden state).
+    const auto hidden = [&] {
+        const auto now = x.window(main.id);
+        return !now || !now->viewable || windowStates(main).contains(QStringLiteral("HIDDEN"));
+    };
     x.tool(QStringLiteral("xdotool"), {"windowminimize", QString::number(main.id)});
-    ASSERT_TRUE(waitGone(a, title::Main, 20000)) << "the window could not be minimised";
+    ASSERT_TRUE(waitFor(hidden, 20000)) << "the window could not be minimised";
     const qint64 first = a.pid();
     QByteArray said;
     EXPECT_EQ(a.startAgain(&said), 0);
     const QStringList lines = QString::fromLocal8Bit(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 1) << "the second start says: \"" << said.toStdString() << "\"";
     EXPECT_EQ(a.pid(), first) << "the running copy ended";
+    EXPECT_TRUE(waitFor([&] { return !hidden(); }, 30000)) << "the second start left the window minimised";
     main = expectWindow(a, title::Main, 30000);
     shot(QStringLiteral("2-second-start"));
     EXPECT_TRUE(onScreen(main, x.screenSize()));
@@ -111,44 +126,65 @@ INSTANTIATE_TEST_SUITE_P(Gnome, ReachableWithoutATray,
 // Without a tray able to show them, the balloons go to the desktop's notification service, one per
 // balloon, at the urgency of what they say: the waiting balloon of start-up as information (normal);
 // a port another program holds, which leaves the station deaf, as a failure that stays (critical).
-using NotificationsWithoutATray = OnDesktop;
-TEST_P(NotificationsWithoutATray, TheWaitingBalloonAndAPortInUseReachTheUser) {
+struct NotificationCase {
+    const char* name;
+    bool portTaken;
+    int urgency;
+};
+void PrintTo(const NotificationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotificationsWithoutATray : public DesktopFixture, public ::testing::WithParamInterface<NotificationCase> {
+protected:
+    DesktopKind desktop() const override { return DesktopKind::GnomeX11; }
+};
+
+std::string describe(const std::vector<Notification>& all) {
+    std::string text;
+    for (const Notification& n : all)
+        text += "  \"" + n.summary.toStdString() + "\": \"" + n.body.toStdString() + "\", urgency " +
+                std::to_string(n.urgency) + "\n";
+    return text.empty() ? "  none\n" : text;
+}
+
+TEST_P(NotificationsWithoutATray, OneNotificationPerBalloonAtItsUrgency) {
     QTemporaryDir dir;
     NotificationLog log(x.shell()->busAddress(), dir.filePath(QStringLiteral("monitor.txt")));
     ASSERT_TRUE(log.ready(20000)) << "dbus-monitor did not start: " << log.text().toStdString();
     Station& a = addStation(0);
     QTcpServer holder; // another program on the station's port, on every address as the program listens
-    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, static_cast<quint16>(a.port())));
-    a.setReadiness(Station::Ready::Running);
+    if (GetParam().portTaken) {
+        ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, static_cast<quint16>(a.port())));
+        a.setReadiness(Station::Ready::Running);
+    }
     start(a);
     ASSERT_FALSE(HasFailure());
 
     const QString port = QString::number(a.port());
-    const auto count = [&](auto&& matches) {
-        const auto all = log.notifications();
-        return std::count_if(all.begin(), all.end(), matches);
+    const auto balloon = [&](const Notification& n) {
+        return GetParam().portTaken ? n.body.contains(port) : WaitingText.match(n.body).hasMatch();
     };
-    const auto waiting = [](const Notification& n) { return WaitingText.match(n.body).hasMatch(); };
-    const auto portInUse = [&](const Notification& n) { return n.body.contains(port); };
-    EXPECT_TRUE(waitFor([&] { return count(waiting) > 0 && count(portInUse) > 0; }, 30000))
-        << "notifications seen:\n"
-        << log.text().toStdString();
+    const auto seen = [&] {
+        const auto all = log.notifications();
+        return std::count_if(all.begin(), all.end(), balloon);
+    };
+    EXPECT_TRUE(waitFor([&] { return seen() > 0; }, 30000)) << "notifications seen:\n" << describe(log.notifications());
     // A balloon shown twice would be in by now.
     waitFor([] { return false; }, 2000);
-    shot(QStringLiteral("1-notifications"));
-    EXPECT_EQ(count(waiting), 1);
-    EXPECT_EQ(count(portInUse), 1);
+    shot(QStringLiteral("1-notification"));
+    EXPECT_EQ(seen(), 1) << "notifications seen:\n" << describe(log.notifications());
     for (const Notification& n : log.notifications()) {
-        if (waiting(n)) {
-            EXPECT_EQ(n.urgency, 1) << "the waiting balloon is information: " << n.body.toStdString();
-        }
-        if (portInUse(n)) {
-            EXPECT_EQ(n.urgency, 2) << "a station that cannot receive must stay said: " << n.body.toStdString();
+        if (balloon(n)) {
+            EXPECT_EQ(n.urgency, GetParam().urgency) << "\"" << n.body.toStdString() << "\"";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gnome, NotificationsWithoutATray, ::testing::Values(DesktopKind::GnomeX11), rowName);
+// Information goes as normal (1); a station that cannot receive must stay said: critical (2).
+const NotificationCase kNotificationCases[] = {{"Waiting", false, 1}, {"PortInUse", true, 2}};
+INSTANTIATE_TEST_SUITE_P(GnomeX11, NotificationsWithoutATray, ::testing::ValuesIn(kNotificationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the status-notifier tray ---------------------------------------------------------------------
 
@@ -164,18 +200,22 @@ protected:
     };
     // The program's item as the watcher lists it (the only one on the session's bus).
     std::optional<Item> item() {
-        const QString out = busCall(
-            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-            QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-            {QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems")});
+        const QString out =
+            busCall(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                    QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                    {QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems")});
         const auto m = QRegularExpression(QStringLiteral("'([^']+)'")).match(out);
         if (!m.hasMatch())
             return std::nullopt;
+        // "service", "service/path" or, as the AppIndicator extension keeps them, "service@/path".
         const QString entry = m.captured(1);
         const qsizetype slash = entry.indexOf(QLatin1Char('/'));
         if (slash < 0)
             return Item{entry, QStringLiteral("/StatusNotifierItem")};
-        return Item{entry.left(slash), entry.mid(slash)};
+        QString service = entry.left(slash);
+        if (service.endsWith(QLatin1Char('@')))
+            service.chop(1);
+        return Item{service, entry.mid(slash)};
     }
     // The menu's items with a label, in order: (id, label without its mnemonic marks).
     std::vector<std::pair<int, QString>> menuItems(const Item& it, QString* raw) {
@@ -189,14 +229,15 @@ protected:
         menuPath_ = path.captured(1);
         busCall(it.service, menuPath_, QStringLiteral("com.canonical.dbusmenu.AboutToShow"), {QStringLiteral("0")});
         const QString layout = busCall(it.service, menuPath_, QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-                                       {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("[]")});
+                                       {QStringLiteral("0"), QStringLiteral("int32 -1"), QStringLiteral("[]")});
         *raw = layout;
         const QRegularExpression entry(QStringLiteral("\\((\\d+), \\{([^}]*)\\}"));
         const QRegularExpression label(QStringLiteral("'label': <'([^']*)'>"));
         for (const auto& m : entry.globalMatch(layout)) {
             const auto l = label.match(m.captured(2));
             if (l.hasMatch() && !m.captured(2).contains(QStringLiteral("'visible': <false>")))
-                items.emplace_back(m.captured(1).toInt(), l.captured(1).remove(QLatin1Char('_')).remove(QLatin1Char('&')));
+                items.emplace_back(m.captured(1).toInt(),
+                                   l.captured(1).remove(QLatin1Char('_')).remove(QLatin1Char('&')));
         }
         return items;
     }
@@ -228,17 +269,19 @@ TEST_P(StatusNotifierTray, ActivationShowsTheWindowAndTheMenuIsTheTrayMenu) {
     };
     EXPECT_TRUE(waitFor([&] { return !waitingBalloons().empty(); }, 30000))
         << "no waiting balloon; notifications seen:\n"
-        << log.text().toStdString();
+        << describe(log.notifications());
     // A balloon shown twice would be in by now.
     waitFor([] { return false; }, 2000);
     const auto waiting = waitingBalloons();
-    EXPECT_EQ(waiting.size(), 1u) << "notifications seen:\n" << log.text().toStdString();
+    EXPECT_EQ(waiting.size(), 1u) << "notifications seen:\n" << describe(log.notifications());
     for (const Notification& n : waiting)
         EXPECT_EQ(n.urgency, 1) << "the waiting balloon is information, shown as a banner, not filed";
 
     busCall(it->service, it->path, QStringLiteral("org.kde.StatusNotifierItem.Activate"),
             {QStringLiteral("0"), QStringLiteral("0")});
     XWindow main = expectWindow(a, title::Main, 30000);
+    EXPECT_NE(main.id, 0u) << "the activation of the item " << it->service.toStdString() << it->path.toStdString()
+                           << " did not show the main window";
     shot(QStringLiteral("2-activated"));
     EXPECT_TRUE(onScreen(main, x.screenSize()));
 
@@ -247,7 +290,7 @@ TEST_P(StatusNotifierTray, ActivationShowsTheWindowAndTheMenuIsTheTrayMenu) {
     QStringList labels;
     for (const auto& [id, label] : items)
         labels << label;
-    ASSERT_EQ(labels.size(), 3) << "the exported menu: " << raw.toStdString();
+    ASSERT_EQ(labels.size(), 3) << "the exported menu: " << raw.toStdString() << lastError_.toStdString();
     EXPECT_TRUE(labels[0].contains(QRegularExpression(QStringLiteral("^(Show Vellumo|Afficher Vellumo)$"))))
         << labels[0].toStdString();
     EXPECT_EQ(labels[1], QStringLiteral("Options"));
@@ -259,7 +302,6 @@ TEST_P(StatusNotifierTray, ActivationShowsTheWindowAndTheMenuIsTheTrayMenu) {
     waitFor([] { return false; }, 1000);
     EXPECT_NE(a.pid(), 0) << "No ended the program";
     EXPECT_TRUE(test::TcpTestClient(a.port()).connected()) << "the station no longer answers";
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Gnome, StatusNotifierTray, ::testing::Values(DesktopKind::GnomeX11Tray), rowName);
@@ -283,6 +325,15 @@ TEST_P(TypingElsewhere, AMessageComesInFrontAndEveryKeyStaysWhereItWasTyped) {
     ASSERT_TRUE(waitFor([&] { return readText(typed) == QStringLiteral("abc"); }, 15000))
         << "the other application does not get the keys: \"" << readText(typed).toStdString() << "\"";
 
+    // Where the program's window is already up (a desktop without a tray shows it from the start), the
+    // application in use lies over it: what the message does is what brings it in front.
+    if (const auto before = x.windowsOf(a.pid(), title::Main); !before.empty()) {
+        if (x.wayland())
+            EXPECT_GT(magentaIn(before.front().client), 0.3) << "the application in use is not in front at first";
+        else
+            EXPECT_TRUE(waitFor([&] { return x.above(other.id, before.front().id); }, 10000))
+                << "the application in use is not in front at first";
+    }
     ASSERT_TRUE(postMessage(a, QStringLiteral("collegue"), QStringLiteral("Un message pendant la frappe")));
     x.type(QStringLiteral("def"));
     const XWindow popup = expectWindow(a, title::Main, 30000);

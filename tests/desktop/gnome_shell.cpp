@@ -124,11 +124,14 @@ bool GnomeShell::start(const QString& x11Display, QString* why) {
     }
     QStringList shell = {QStringLiteral("gnome-shell")};
     if (wayland_)
-        shell << "--wayland" << "--headless" << "--virtual-monitor"
-              << QStringLiteral("%1x%2").arg(screen_.width()).arg(screen_.height()) << "--wayland-display"
+        shell << "--wayland"
+              << "--headless"
+              << "--virtual-monitor" << QStringLiteral("%1x%2").arg(screen_.width()).arg(screen_.height())
+              << "--wayland-display"
               << "wayland-vellumo";
     else
-        shell << "--x11" << "--replace";
+        shell << "--x11"
+              << "--replace";
     shell << "--sm-disable";
 
     runner_ = std::make_unique<QProcess>();
@@ -161,9 +164,9 @@ bool GnomeShell::start(const QString& x11Display, QString* why) {
         return false;
     }
     // The shell starts in its overview; a person's first move is to leave it.
-    QDBusMessage overview = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    QDBusMessage overview =
+        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     overview << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
              << QVariant::fromValue(QDBusVariant(false));
     b.call(overview, QDBus::Block, 15000);
@@ -178,7 +181,8 @@ bool GnomeShell::start(const QString& x11Display, QString* why) {
         const QString runtime = folder_ + QStringLiteral("/home/run/");
         waitFor(
             [&] {
-                for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                for (const QString& entry :
+                     QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                     QFile f(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
                     if (!f.open(QIODevice::ReadOnly))
                         continue;
@@ -283,13 +287,47 @@ bool GnomeShell::key(quint32 keysym) {
         return false;
     const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
     for (bool pressed : {true, false}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, remoteSession_, service + QStringLiteral(".Session"),
-                                                           QStringLiteral("NotifyKeyboardKeysym"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, remoteSession_, service + QStringLiteral(".Session"), QStringLiteral("NotifyKeyboardKeysym"));
         call << keysym << pressed;
         if (bus().call(call, QDBus::Block, 10000).type() != QDBusMessage::ReplyMessage)
             return false;
         // As a person types: a key held a moment, a moment between keys.
         waitFor([] { return false; }, 30);
+    }
+    return true;
+}
+
+bool GnomeShell::remoteCall(const QString& method, const QVariantList& arguments) {
+    if (!remoteDesktop())
+        return false;
+    const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, remoteSession_, service + QStringLiteral(".Session"), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus().call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        std::cerr << "remote desktop " << method.toStdString() << ": " << reply.errorMessage().toStdString() << "\n";
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool GnomeShell::movePointer(QPoint at) {
+    // From the bottom-right corner: the top-left one is the shell's hot corner, which opens the overview.
+    const bool moved = remoteCall(QStringLiteral("NotifyPointerMotionRelative"), {20000.0, 20000.0}) &&
+                       remoteCall(QStringLiteral("NotifyPointerMotionRelative"),
+                                  {double(at.x() - (screen_.width() - 1)), double(at.y() - (screen_.height() - 1))});
+    waitFor([] { return false; }, 100);
+    return moved;
+}
+
+bool GnomeShell::click(QPoint at) {
+    constexpr int LeftButton = 0x110; // BTN_LEFT of linux/input-event-codes.h
+    if (!movePointer(at))
+        return false;
+    for (bool pressed : {true, false}) {
+        if (!remoteCall(QStringLiteral("NotifyPointerButton"), {LeftButton, pressed}))
+            return false;
+        waitFor([] { return false; }, 50);
     }
     return true;
 }
@@ -340,7 +378,8 @@ std::vector<Notification> NotificationLog::notifications() const {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // The shell's notification daemon hands each call on to the shell under the shell's own
         // name: only the calls to the service's name are the programs' own.
-        if (!lines[i].startsWith(QStringLiteral("method call")) || !lines[i].contains(QStringLiteral("member=Notify")) ||
+        if (!lines[i].startsWith(QStringLiteral("method call")) ||
+            !lines[i].contains(QStringLiteral("member=Notify")) ||
             !lines[i].contains(QStringLiteral("destination=org.freedesktop.Notifications ")))
             continue;
         Notification n;

@@ -26,10 +26,12 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 #include <vector>
@@ -63,10 +65,15 @@ public:
     // One key (an X keysym) pressed and released through mutter's remote-desktop interface: it goes to
     // whatever has the keyboard focus, a Wayland client or an X one.
     bool key(quint32 keysym);
+    // The pointer moved to a point of the screen (relative moves from the bottom-right corner: absolute
+    // ones need a screen-cast stream), and a click of the left button there.
+    bool movePointer(QPoint at);
+    bool click(QPoint at);
     QString log() const;
 
 private:
     bool remoteDesktop();
+    bool remoteCall(const QString& method, const QVariantList& arguments);
     QString folder_;
     bool wayland_;
     bool indicators_;

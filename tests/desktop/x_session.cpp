@@ -437,11 +437,20 @@ void XSession::screenshot(const QString& name) const {
 }
 
 void XSession::moveMouse(QPoint at) const {
+    if (wayland()) {
+        // Xwayland's pointer is the shell's: moved through the shell, for X and Wayland windows alike.
+        shell_->movePointer(at);
+        return;
+    }
     // Without --sync: that waits for the pointer to move, forever when it is already there.
     tool(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y())});
 }
 
 void XSession::click(QPoint at, int button) const {
+    if (wayland() && button == 1) {
+        shell_->click(at);
+        return;
+    }
     moveMouse(at);
     tool(QStringLiteral("xdotool"), {"click", QString::number(button)});
 }
