@@ -314,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Gnome, StatusNotifierTray, ::testing::Values(DesktopKin
 // shows whether the message covers it.
 using TypingElsewhere = OnDesktop;
 TEST_P(TypingElsewhere, AMessageComesInFrontAndEveryKeyStaysWhereItWasTyped) {
-    Station& a = startStation(0);
+    // Not kept on top: only the message's arrival brings the window in front.
+    Station& a = startStation(0, QStringLiteral("[Vellumo]\r\nIsAlwaysOnTop=0"));
     ASSERT_FALSE(HasFailure());
     QTemporaryDir dir;
     const QString typed = dir.filePath(QStringLiteral("typed.txt"));
