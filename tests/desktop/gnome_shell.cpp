@@ -62,12 +62,9 @@ GnomeShell::~GnomeShell() {
     QDBusConnection::disconnectFromBus(connectionName_);
     if (runner_ && runner_->state() != QProcess::NotRunning) {
         // The runner's end takes its child, the namespace's first process, and with it every process
-        // of the namespace.
-        runner_->terminate();
-        if (!runner_->waitForFinished(5000)) {
-            runner_->kill();
-            runner_->waitForFinished(5000);
-        }
+        // of the namespace. unshare ignores SIGTERM while it waits for its child: SIGKILL.
+        runner_->kill();
+        runner_->waitForFinished(5000);
     }
 }
 
