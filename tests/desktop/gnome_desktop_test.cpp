@@ -124,11 +124,13 @@ INSTANTIATE_TEST_SUITE_P(Gnome, ReachableWithoutATray,
 // ---- notifications --------------------------------------------------------------------------------
 
 // Without a tray able to show them, the balloons go to the desktop's notification service, one per
-// balloon, at the urgency of what they say: the waiting balloon of start-up as information (normal);
-// a port another program holds, which leaves the station deaf, as a failure that stays (critical).
+// balloon, at the urgency of what they say: the waiting balloon of start-up and a send's "received
+// the message" as information (normal); a port another program holds, which leaves the station deaf,
+// as a failure that stays (critical).
 struct NotificationCase {
     const char* name;
-    bool portTaken;
+    bool portTaken; // another program holds the station's port before it starts
+    bool send;      // the user sends a message that arrives (to the station itself, "localhost")
     int urgency;
 };
 void PrintTo(const NotificationCase& c, std::ostream* os) {
@@ -161,8 +163,20 @@ TEST_P(NotificationsWithoutATray, OneNotificationPerBalloonAtItsUrgency) {
     start(a);
     ASSERT_FALSE(HasFailure());
 
+    if (GetParam().send) {
+        const XWindow main = expectWindow(a, title::Main, 60000);
+        ASSERT_NE(main.id, 0u);
+        clickToolbar(main, toolbar::Main, MainToolbar::New);
+        const XWindow compose = expectFocusedWindow(a, title::Compose);
+        clickIn(compose, compose::RecipientsLine);
+        x.type(QStringLiteral("localhost;"));
+        writeAndSend(a, compose, QStringLiteral("Pour moi"));
+    }
     const QString port = QString::number(a.port());
+    const QRegularExpression received(QStringLiteral("(received the message|re.u le message)"));
     const auto balloon = [&](const Notification& n) {
+        if (GetParam().send)
+            return received.match(n.body).hasMatch();
         return GetParam().portTaken ? n.body.contains(port) : WaitingText.match(n.body).hasMatch();
     };
     const auto seen = [&] {
@@ -182,7 +196,8 @@ TEST_P(NotificationsWithoutATray, OneNotificationPerBalloonAtItsUrgency) {
 }
 
 // Information goes as normal (1); a station that cannot receive must stay said: critical (2).
-const NotificationCase kNotificationCases[] = {{"Waiting", false, 1}, {"PortInUse", true, 2}};
+const NotificationCase kNotificationCases[] = {
+    {"Waiting", false, false, 1}, {"Received", false, true, 1}, {"PortInUse", true, false, 2}};
 INSTANTIATE_TEST_SUITE_P(GnomeX11, NotificationsWithoutATray, ::testing::ValuesIn(kNotificationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
