@@ -420,7 +420,8 @@ TEST_P(AlwaysOnTopOff, TakesEffectAtOnce) {
         << "the main window stays above every other window until the next start";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, AlwaysOnTopOff, ::testing::Values(DesktopKind::OpenboxTrayer), rowName);
+INSTANTIATE_TEST_SUITE_P(Desktops, AlwaysOnTopOff, ::testing::Values(DesktopKind::OpenboxTrayer, DesktopKind::GnomeX11),
+                         rowName);
 
 } // namespace
 } // namespace vellumo::desktop
