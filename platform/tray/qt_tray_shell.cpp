@@ -4,8 +4,8 @@
 #include "platform/tray/desktop_notifications.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -56,21 +56,39 @@ constexpr std::size_t kClickableNotifications = 64;
 } // namespace
 
 bool statusNotifierHostRegistered() {
+    // Asked with a short time-out each: a session bus that does not answer must not hold start-up.
+    constexpr int kTimeoutMs = 1000;
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher).value())
+    if (!bus.isConnected())
         return false;
-    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return host.property("IsStatusNotifierHostRegistered").toBool();
+    QDBusMessage hasOwner =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    hasOwner << watcher;
+    const QDBusMessage owned = bus.call(hasOwner, QDBus::Block, kTimeoutMs);
+    if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty() ||
+        !owned.arguments().constFirst().toBool())
+        return false;
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage host = bus.call(get, QDBus::Block, kTimeoutMs);
+    if (host.type() != QDBusMessage::ReplyMessage || host.arguments().isEmpty())
+        return false;
+    return host.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
 QtTrayShell::Kind QtTrayShell::currentKind() const {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return Kind::Headless;
+    // Asked together with Qt's first look, so that both settle on the same kind for the whole run: a
+    // status-notifier host that comes later finds Qt on XEmbed icons.
+    static const bool statusNotifier = statusNotifierHostRegistered();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return Kind::None;
-    static const bool statusNotifier = statusNotifierHostRegistered();
     return statusNotifier ? Kind::StatusNotifier : Kind::XEmbed;
 }
 
@@ -119,7 +137,9 @@ bool QtTrayShell::notifyIcon(int message, const NotifyIconData& data) {
         entry->placementTimer.setSingleShot(true);
         entry->placementTimer.setInterval(PlacementPollMs);
         Entry& e = *entry;
-        if (isTray(e.kind))
+        // On X11 an icon added while no tray is there waits for one (Qt embeds it as a tray host
+        // comes up); elsewhere there is nothing to wait on.
+        if (isTray(e.kind) || (e.kind == Kind::None && QGuiApplication::platformName() == QLatin1String("xcb")))
             e.icon = std::make_unique<QSystemTrayIcon>(this);
         const bool statusNotifier = e.kind == Kind::StatusNotifier;
         if (e.icon) {

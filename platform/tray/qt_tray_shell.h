@@ -18,7 +18,8 @@
 // notification service (desktopNotifications()): urgency normal, critical for the error icon, the
 // record's time-out, the icon's picture; a balloon replaces the one still shown.
 //
-// Without a notification area no QSystemTrayIcon is made: the record is kept, balloons still go out,
+// Without a notification area no QSystemTrayIcon is made but on X11, where it waits for a tray host to
+// embed it: the record is kept, balloons still go out (through the notification service),
 // and when an area comes the icons are dropped and "TaskbarCreated" is broadcast; when it goes,
 // "VellumoTrayGone". On the offscreen platform nothing is shown at all, balloons included.
 //

@@ -44,7 +44,8 @@ void ShowWithoutActivating(QWidget* window) {
     if (!window)
         return;
     QWidget* top = window->window();
-    if (top->isVisible())
+    const bool minimised = top->isMinimized();
+    if (top->isVisible() && !minimised)
         return;
     // For this show only: a later show the user asks for activates the window as usual. The widget's
     // attribute reaches the desktop only when the native window is made; a window shown and hidden
@@ -54,6 +55,11 @@ void ShowWithoutActivating(QWidget* window) {
     top->setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (QWindow* native = top->windowHandle())
         native->setProperty(kShowWithoutActivating, true);
+    // A minimised window (a desktop without a tray keeps it so) is restored the same way. A window
+    // manager that counts the restore as a request for the focus and refuses it (mutter) leaves the
+    // window minimised and marks it as asking for attention, which the desktop shows.
+    if (minimised)
+        top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
     top->show();
     if (QWindow* native = top->windowHandle())
         native->setProperty(kShowWithoutActivating, QVariant());
@@ -67,7 +73,7 @@ void place(QWidget* window, bool onTop) {
         return;
     QWidget* top = window->window();
     SetStaysOnTop(top, onTop);
-    if (!top->isVisible())
+    if (!top->isVisible() || top->isMinimized())
         ShowWithoutActivating(top);
     top->raise();
     // Qt's raise is a request a window manager may refuse from a program without the focus (mutter

@@ -6,18 +6,26 @@
 #include "app/core/mod_vellumo.h"
 #include "app/core/text_ids.h"
 #include "app/station/station.h"
+#include "app/windows/compose/compose_toolbar.h"
+#include "app/windows/compose/frm_send_message.h"
 #include "app/windows/dialogs/frm_options.h"
 #include "app/windows/main/frm_main.h"
 #include "app/windows/main/main_toolbar.h"
+#include "platform/net/name_resolver.h"
 #include "platform/net/running_copy_door.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "platform/widgets/tesk_toolbar.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/fake_name_resolver.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +100,23 @@ TEST_P(WhereTheWindowGoes, OnNoToTheCloseQuestion) {
     EXPECT_EQ(seen(), QString::fromLatin1(GetParam().afterHide));
     EXPECT_EQ(ended, 0);
     EXPECT_NE(station->systray(), nullptr); // still running, icon and all
+}
+
+TEST_P(WhereTheWindowGoes, AfterASendWithIconizeAfterSend) {
+    // A station nobody knows: the sender fails on its own, nothing leaves the machine.
+    test::FakeNameResolver resolver;
+    ScopedNameResolver resolverScope(resolver);
+    frmMain& w = start();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(state->Settings.IconizeAfterSend); // on by default
+    w.show();
+    w.TeskToolbar1_ButtonClick(MainToolbar::New);
+    frmSendMessage* compose = w.composeWindowIfOpen();
+    ASSERT_NE(compose, nullptr);
+    compose->text1().setText(QStringLiteral("NULLEPART;"));
+    QTextCursor(compose->editor().document()).insertText(QStringLiteral("Bonjour"));
+    ASSERT_TRUE(compose->toolbar().clickButton(ComposeToolbar::Send));
+    EXPECT_EQ(seen(), QString::fromLatin1(GetParam().afterHide));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrmMain, WhereTheWindowGoes,

@@ -29,6 +29,21 @@ TEST(TopMost, ShowsAHiddenWindowWhereItIs) {
     EXPECT_EQ(window.geometry(), QRect(120, 140, 300, 200));
 }
 
+// A desktop without a notification area keeps the main window minimised, not hidden: a message still
+// brings it up.
+TEST(TopMost, RestoresAMinimisedWindow) {
+    QWidget window;
+    window.setGeometry(120, 140, 300, 200);
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    SetTopMost(&window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    window.showMinimized();
+    SetNotTopMost(&window);
+    EXPECT_FALSE(window.isMinimized());
+}
+
 TEST(TopMost, TwiceKeepsTheWindowOnTopAndInPlace) {
     QWidget window;
     window.setGeometry(10, 20, 200, 100);
