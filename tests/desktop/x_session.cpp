@@ -193,17 +193,17 @@ bool XSession::startXvfb(QString* why) {
         ::dup2(writeEnd, 3);
     });
     // -displayfd: the server takes the first display number whose socket no other server holds, and
-    // says which; nothing is chosen here that another scenario could take meanwhile.
-    QStringList arguments = {QStringLiteral("-displayfd"),
-                             QStringLiteral("3"),
-                             QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"),
-                             QStringLiteral("-screen"),
-                             QStringLiteral("0"),
-                             QStringLiteral("%1x%2x24").arg(screenSize_.width()).arg(screenSize_.height()),
-                             QStringLiteral("-dpi"),
-                             QStringLiteral("96"),
-                             QStringLiteral("-nocursor")};
+    // says which; nothing is chosen here that another scenario could take meanwhile. -noreset: by
+    // default the server starts afresh when its last client leaves, and refuses connections meanwhile;
+    // the first check below is such a client, and the window manager that connected right after it
+    // found no display now and then under load.
+    QStringList arguments = {
+        QStringLiteral("-displayfd"), QStringLiteral("3"),
+        QStringLiteral("-noreset"),   QStringLiteral("-nolisten"),
+        QStringLiteral("tcp"),        QStringLiteral("-screen"),
+        QStringLiteral("0"),          QStringLiteral("%1x%2x24").arg(screenSize_.width()).arg(screenSize_.height()),
+        QStringLiteral("-dpi"),       QStringLiteral("96"),
+        QStringLiteral("-nocursor")};
     if (gnome())
         arguments << QStringLiteral("+extension") << QStringLiteral("GLX"); // the shell draws with OpenGL
     xvfb_->start(QStringLiteral("Xvfb"), arguments);
@@ -256,10 +256,15 @@ bool XSession::startOpenbox(QString* why) {
             30000)) {
         QFile log(QDir(home_.path()).filePath(QStringLiteral("openbox.log")));
         log.open(QIODevice::ReadOnly);
+        // What the server says now tells a server gone from one that refuses clients.
+        int reached = -1;
+        const QByteArray info = tool(QStringLiteral("xdpyinfo"), {"-queryExtensions"}, &reached).left(200);
         *why =
-            QStringLiteral("openbox did not take the screen %1 (%2): %3")
+            QStringLiteral("openbox did not take the screen %1 (%2; Xvfb %3, xdpyinfo %4): %5")
                 .arg(display_,
                      windowManager_->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                     xvfb_->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                     reached == 0 ? QStringLiteral("answers") : QStringLiteral("gets no answer"),
                      QString::fromUtf8(log.readAll()));
         return false;
     }

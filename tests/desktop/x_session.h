@@ -6,7 +6,8 @@
 // drawn) and drives it with the mouse and the keyboard (xdotool; on Wayland the shell's remote-desktop
 // interface), so that the program under test is used from outside.
 //
-// Xvfb is started with -displayfd, so parallel sessions never collide on a display number, and with
+// Xvfb is started with -displayfd, so parallel sessions never collide on a display number, with
+// -noreset, so that it never refuses clients while it starts afresh after its last client left, and with
 // -nolisten tcp: clients reach it through its socket file in /tmp/.X11-unix, which a client started
 // in another network namespace reaches as well (the abstract socket of the same name is per
 // namespace, and the X library falls back to the file when it is refused).
