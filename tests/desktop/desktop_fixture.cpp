@@ -1,5 +1,7 @@
 #include "tests/desktop/desktop_fixture.h"
 
+#include "tests/desktop/gnome_shell.h"
+
 #include "app/messaging/peer_message.h"
 #include "platform/widgets/tesk_toolbar.h"
 #include "tests/support/peer_requests.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
 
@@ -38,10 +41,11 @@ void DesktopFixture::SetUp() {
     for (const QString& old : shots.entryList({scenarioName() + QStringLiteral("-*.png")}, QDir::Files))
         QFile::remove(shots.filePath(old));
     QString missing;
-    if (!XSession::installed(&missing))
+    if (!XSession::installed(&missing, desktop()))
         GTEST_SKIP() << "no desktop for the scenario: " << missing.toStdString();
     QString why;
     x.setScreenSize(screenSize());
+    x.setDesktop(desktop());
     ASSERT_TRUE(x.start(&why)) << "the desktop did not come up: " << why.toStdString();
 }
 
@@ -49,6 +53,8 @@ void DesktopFixture::TearDown() {
     if (HasFailure() && !x.display().isEmpty()) {
         shot(QStringLiteral("failed"));
         std::cerr << "---- windows of " << x.display().toStdString() << " ----\n" << x.tree().toStdString();
+        if (x.shell())
+            std::cerr << "---- GNOME Shell's log ----\n" << x.shell()->log().toStdString() << "\n";
     }
     for (auto& s : stations) {
         if (HasFailure())
@@ -503,10 +509,32 @@ bool DesktopFixture::postMessage(Station& s, const QString& from, const QString&
     return reply && reply->startsWith("HTTP/1.1 200");
 }
 
-std::unique_ptr<QProcess> DesktopFixture::startTypingProbe(const QString& textFile, XWindow* window) {
-    auto probe = x.startProgram(QStringLiteral(VELLUMO_DESKTOP_PROBE), {QStringLiteral("typing"), textFile});
+std::unique_ptr<QProcess> DesktopFixture::startTypingProbe(const QString& textFile, XWindow* window, bool cover) {
+    QStringList arguments = {QStringLiteral("typing"), textFile};
+    if (cover)
+        arguments << QStringLiteral("cover");
+    QProcessEnvironment native;
+    if (x.wayland())
+        native.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    auto probe = x.startProgram(QStringLiteral(VELLUMO_DESKTOP_PROBE), arguments, native);
     if (!probe) {
         ADD_FAILURE() << "the probe did not start";
+        return probe;
+    }
+    if (x.wayland()) {
+        EXPECT_TRUE(waitFor([&] { return magentaIn(QRect(QPoint(0, 0), x.screenSize())) > 0.3; }, 30000))
+            << "the probe's window is not on the screen";
+        // A window the shell maps while another has the focus may not get it: the user clicks into it,
+        // near the bottom right of its magenta, away from other windows.
+        const QImage screen = x.grab().convertToFormat(QImage::Format_RGB32);
+        for (int y = screen.height() - 1; y >= 0; --y) {
+            for (int x0 = screen.width() - 1; x0 >= 0; --x0) {
+                if (nearColour(screen.pixel(x0, y), qRgb(255, 0, 255), 30)) {
+                    x.click(QPoint(x0 - 30, y - 30));
+                    return probe;
+                }
+            }
+        }
         return probe;
     }
     const auto w = waitForWindow(x, probe->processId(), title::TypingProbe, 30000);
@@ -517,6 +545,29 @@ std::unique_ptr<QProcess> DesktopFixture::startTypingProbe(const QString& textFi
     *window = framed(*w);
     EXPECT_TRUE(active(*window));
     return probe;
+}
+
+double DesktopFixture::magentaIn(const QRect& area) const {
+    const QImage screen = x.grab().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = area & screen.rect();
+    if (inside.isEmpty())
+        return 0;
+    return double(pixelsNear(screen.copy(inside), qRgb(255, 0, 255), 30)) / (inside.width() * inside.height());
+}
+
+void DesktopFixture::closeWindow(const XWindow& w) {
+    int code = -1;
+    x.tool(QStringLiteral(VELLUMO_DESKTOP_PROBE), {QStringLiteral("close"), QString::number(w.id)}, &code);
+    EXPECT_EQ(code, 0) << "the close request did not reach the display";
+}
+
+QStringList DesktopFixture::windowStates(const XWindow& w) const {
+    QStringList states;
+    const QString out =
+        QString::fromLatin1(x.tool(QStringLiteral("xprop"), {"-id", QString::number(w.id), "_NET_WM_STATE"}));
+    for (const auto& m : QRegularExpression(QStringLiteral("_NET_WM_STATE_(\\w+)")).globalMatch(out))
+        states << m.captured(1);
+    return states;
 }
 
 QString DesktopFixture::readText(const QString& file) {

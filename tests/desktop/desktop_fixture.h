@@ -94,6 +94,8 @@ protected:
     void TearDown() override;
     // The size of the scenario's screen.
     virtual QSize screenSize() const { return XSession::ScreenSize; }
+    // The desktop of the scenario.
+    virtual DesktopKind desktop() const { return DesktopKind::OpenboxTrayer; }
 
     // Makes the namespaces; false (and the scenario should GTEST_SKIP) when they cannot be made.
     bool makeNetwork();
@@ -133,7 +135,17 @@ protected:
     bool postMessage(Station& s, const QString& from, const QString& text);
     // Another application with a one-line text box, active, holding the focus: what is typed into it
     // is written to textFile. Its window is returned in window.
-    std::unique_ptr<QProcess> startTypingProbe(const QString& textFile, XWindow* window);
+    // With cover the window covers most of the screen in magenta (see magentaIn). On Wayland the probe
+    // is a Wayland client, which X does not see: window stays empty, and the probe is up once the
+    // screen shows it.
+    std::unique_ptr<QProcess> startTypingProbe(const QString& textFile, XWindow* window, bool cover = false);
+    // The share (0 to 1) of the area's pixels on the screen now in the covering probe's magenta.
+    double magentaIn(const QRect& area) const;
+    // Asks the window manager to close the window, as its close button does (_NET_CLOSE_WINDOW).
+    void closeWindow(const XWindow& w);
+    // The window's states as the window manager keeps them (_NET_WM_STATE, without the prefix:
+    // "ABOVE", "HIDDEN", ...).
+    QStringList windowStates(const XWindow& w) const;
     static QString readText(const QString& file);
 
     // ---- what a person checks ----

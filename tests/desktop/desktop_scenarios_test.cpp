@@ -1,6 +1,6 @@
 // The program on a real desktop, used as a person uses it. Each scenario has a display of its own;
 // the scenarios that need two stations run them in network namespaces made for the scenario.
-// Screenshots of every step: build/screenshots/desktop/<scenario>-<step>.png.
+// Screenshots of every step: <build folder>/screenshots/desktop/<scenario>-<step>.png.
 //
 // The ShortDesktop scenarios are the ones the sanitized build runs too.
 #include "tests/desktop/desktop_fixture.h"

@@ -3,7 +3,7 @@
 // the history, the compose window with its emoticons, the peer scan and the network browser, the
 // refusal box, the send reports on the status line and in balloons, the change of language and the
 // quit question. The titles are read through X and must be those of the language; every step leaves a
-// screenshot (build/screenshots/desktop/Desktop_InterfaceLanguages_Tour_<language>-<step>.png) to be
+// screenshot (<build folder>/screenshots/desktop/Desktop_InterfaceLanguages_Tour_<language>-<step>.png) to be
 // looked at for texts of the other language.
 //
 // The station runs in a network namespace of its own: the peer scan, the network browser and the

@@ -4,6 +4,7 @@
 #include "platform/store/database.h"
 #include "platform/store/recordset.h"
 #include "tests/support/command.h"
+#include "tests/support/tcp_test_client.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,7 @@ QString programFolder() {
 } // namespace
 
 Station::Station(const XSession& x, const StationNetwork::Member* member, const QString& extraSettings)
-    : x_(x), folder_(programFolder()) {
+    : x_(x), folder_(programFolder()), ready_(x.gnome() ? Ready::Listening : Ready::TrayIcon) {
     if (member) {
         member_ = *member;
         name_ = member->name;
@@ -154,6 +155,18 @@ bool Station::start(QString* why) {
         *why = QStringLiteral("the program did not start");
         return false;
     }
+    if (ready_ != Ready::TrayIcon) {
+        bool up = false;
+        waitFor(
+            [this, &up] {
+                up = ready_ == Ready::Running ? pid() != 0 : port_ > 0 && test::TcpTestClient(port_).connected();
+                return up || program_->state() == QProcess::NotRunning;
+            },
+            90000);
+        if (!up)
+            *why = QStringLiteral("%1 did not come up; its log:\n%2").arg(name_, log());
+        return up;
+    }
     // Under a loaded machine (and the sanitizers) the start can take a while.
     // Seen once is enough: under load a second look at the tray host can miss the icon for a moment.
     bool embedded = false;
@@ -182,6 +195,24 @@ bool Station::startLauncher(const QStringList& arguments) {
     const bool started = p->waitForStarted(10000);
     launchers_.push_back(std::move(p));
     return started;
+}
+
+int Station::startAgain(QByteArray* errorOutput) {
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setWorkingDirectory(folder_.path());
+    const QStringList cmd = command(folder_.file(QStringLiteral("vellumo")), {});
+    second.start(cmd.first(), cmd.mid(1));
+    if (!second.waitForStarted(10000))
+        return -1;
+    if (!second.waitForFinished(30000)) {
+        second.kill();
+        second.waitForFinished(5000);
+        *errorOutput = second.readAllStandardError();
+        return -1;
+    }
+    *errorOutput = second.readAllStandardError();
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
 std::vector<qint64> Station::programPids() const {

@@ -74,11 +74,22 @@ public:
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    // Starts the program and waits until its tray icon sits in the tray host.
+    // What tells that the program is up after its start.
+    enum class Ready {
+        TrayIcon,  // its icon sits in the XEmbed tray host (openbox with trayer)
+        Listening, // it answers on its port (GNOME: what it shows there is what the scenario checks)
+        Running,   // its process runs (a scenario that keeps its port from it)
+    };
+    void setReadiness(Ready ready) { ready_ = ready; }
+    // Starts the program and waits until it is up.
     bool start(QString* why);
     // Runs the launcher of the station's folder with the arguments (as the desktop's autostart or the
     // program's restart would), in the station's namespace and environment; returns at once.
     bool startLauncher(const QStringList& arguments);
+    // Starts the program of the station's folder a second time, as a person starts it again from the
+    // applications menu or a terminal, and waits (bounded) for that second process to end: its exit
+    // code (-1 when it did not end) and what it wrote on its error output.
+    int startAgain(QByteArray* errorOutput);
     // The id of the running program of this station's folder (the one started here or the one the
     // launcher started), 0 when none runs.
     qint64 pid() const;
@@ -122,6 +133,7 @@ private:
     std::unique_ptr<QProcess> program_;
     QProcessEnvironment extraEnvironment_;
     int port_ = 0;
+    Ready ready_;
     std::vector<std::unique_ptr<QProcess>> launchers_;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/desktop/x_session.h"
 
+#include "tests/desktop/gnome_shell.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@ int field(const QString& text, const QString& label) {
 XSession::XSession() = default;
 
 XSession::~XSession() {
+    shell_.reset();
     stop(trayHost_);
     stop(windowManager_);
     stop(xvfb_);
@@ -67,9 +70,25 @@ QProcessEnvironment XSession::clientEnvironment(const QString& home) const {
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // No session bus: the tray icon docks in the XEmbed tray host, and nothing reaches the desktop
-    // the tests run on.
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION"})
+        env.remove(QString::fromLatin1(name));
+    if (shell_) {
+        // What a GNOME session tells the programs it starts.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), shell_->busAddress());
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        env.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("gnome"));
+        env.insert(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("gnome"));
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), wayland() ? QStringLiteral("wayland") : QStringLiteral("x11"));
+        if (wayland()) {
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), shell_->waylandDisplay());
+            env.insert(QStringLiteral("XAUTHORITY"), xauthority_);
+        }
+    } else {
+        // No session bus: the tray icon docks in the XEmbed tray host, and nothing reaches the desktop
+        // the tests run on.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
@@ -91,8 +110,13 @@ std::unique_ptr<QProcess> XSession::startClient(const QString& program, const QS
     return p;
 }
 
-bool XSession::installed(QString* missing) {
+bool XSession::installed(QString* missing, DesktopKind kind) {
+    if (kind != DesktopKind::OpenboxTrayer &&
+        !GnomeShell::installed(missing, kind == DesktopKind::GnomeWayland, kind == DesktopKind::GnomeX11Tray))
+        return false;
     for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "import"}) {
+        if (kind != DesktopKind::OpenboxTrayer && (qstrcmp(program, "openbox") == 0 || qstrcmp(program, "trayer") == 0))
+            continue;
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
             *missing =
                 QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(QString::fromLatin1(program));
@@ -112,6 +136,8 @@ bool XSession::start(QString* why) {
             return true;
         failures << failure;
         std::cerr << "desktop start, attempt " << attempt + 1 << ": " << failure.toStdString() << "\n";
+        shell_.reset();
+        xauthority_.clear();
         stop(trayHost_);
         stop(windowManager_);
         stop(xvfb_);
@@ -126,6 +152,33 @@ bool XSession::startOnce(QString* why) {
         *why = QStringLiteral("no temporary folder");
         return false;
     }
+    if (!gnome())
+        return startXvfb(why) && startOpenbox(why);
+    if (!wayland() && !startXvfb(why))
+        return false;
+    shell_ = std::make_unique<GnomeShell>(QDir(home_.path()).filePath(QStringLiteral("gnome")), wayland(),
+                                          kind_ == DesktopKind::GnomeX11Tray, screenSize_);
+    if (!shell_->start(display_, why))
+        return false;
+    if (wayland()) {
+        display_ = shell_->xwaylandDisplay();
+        xauthority_ = shell_->xauthority();
+    }
+    int reached = -1;
+    waitFor(
+        [&] {
+            tool(QStringLiteral("xprop"), {"-root", "-len", "1", "_NET_SUPPORTING_WM_CHECK"}, &reached);
+            return reached == 0;
+        },
+        30000);
+    if (reached != 0) {
+        *why = QStringLiteral("the shell's X display %1 cannot be reached").arg(display_);
+        return false;
+    }
+    return true;
+}
+
+bool XSession::startXvfb(QString* why) {
     // Xvfb writes the display number it took to the given descriptor: a pipe read here.
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -139,11 +192,21 @@ bool XSession::startOnce(QString* why) {
         // The write end goes to the child as descriptor 3, not closed on exec.
         ::dup2(writeEnd, 3);
     });
-    xvfb_->start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                  QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("%1x%2x24").arg(screenSize_.width()).arg(screenSize_.height()), QStringLiteral("-dpi"),
-                  QStringLiteral("96"), QStringLiteral("-nocursor")});
+    // -displayfd: the server takes the first display number whose socket no other server holds, and
+    // says which; nothing is chosen here that another scenario could take meanwhile. -noreset: by
+    // default the server starts afresh when its last client leaves, and refuses connections meanwhile;
+    // the first check below is such a client, and the window manager that connected right after it
+    // found no display now and then under load.
+    QStringList arguments = {
+        QStringLiteral("-displayfd"), QStringLiteral("3"),
+        QStringLiteral("-noreset"),   QStringLiteral("-nolisten"),
+        QStringLiteral("tcp"),        QStringLiteral("-screen"),
+        QStringLiteral("0"),          QStringLiteral("%1x%2x24").arg(screenSize_.width()).arg(screenSize_.height()),
+        QStringLiteral("-dpi"),       QStringLiteral("96"),
+        QStringLiteral("-nocursor")};
+    if (gnome())
+        arguments << QStringLiteral("+extension") << QStringLiteral("GLX"); // the shell draws with OpenGL
+    xvfb_->start(QStringLiteral("Xvfb"), arguments);
     ::close(fds[1]);
     const bool started = xvfb_->waitForStarted(10000);
     QByteArray number;
@@ -176,7 +239,10 @@ bool XSession::startOnce(QString* why) {
         *why = QStringLiteral("Xvfb on %1 cannot be reached").arg(display_);
         return false;
     }
+    return true;
+}
 
+bool XSession::startOpenbox(QString* why) {
     windowManager_ = startClient(QStringLiteral("openbox"), {});
     if (!windowManager_) {
         *why = QStringLiteral("openbox did not start");
@@ -190,10 +256,15 @@ bool XSession::startOnce(QString* why) {
             30000)) {
         QFile log(QDir(home_.path()).filePath(QStringLiteral("openbox.log")));
         log.open(QIODevice::ReadOnly);
+        // What the server says now tells a server gone from one that refuses clients.
+        int reached = -1;
+        const QByteArray info = tool(QStringLiteral("xdpyinfo"), {"-queryExtensions"}, &reached).left(200);
         *why =
-            QStringLiteral("openbox did not take the screen %1 (%2): %3")
+            QStringLiteral("openbox did not take the screen %1 (%2; Xvfb %3, xdpyinfo %4): %5")
                 .arg(display_,
                      windowManager_->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                     xvfb_->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                     reached == 0 ? QStringLiteral("answers") : QStringLiteral("gets no answer"),
                      QString::fromUtf8(log.readAll()));
         return false;
     }
@@ -227,6 +298,8 @@ QByteArray XSession::tool(const QString& program, const QStringList& arguments, 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
+    if (!xauthority_.isEmpty())
+        env.insert(QStringLiteral("XAUTHORITY"), xauthority_);
     p.setProcessEnvironment(env);
     p.start(program, arguments);
     if (!p.waitForStarted(10000)) {
@@ -309,9 +382,12 @@ bool XSession::above(quint64 a, quint64 b) const {
     return ia != order.end() && ib != order.end() && ia > ib;
 }
 
-std::unique_ptr<QProcess> XSession::startProgram(const QString& program, const QStringList& arguments) const {
+std::unique_ptr<QProcess> XSession::startProgram(const QString& program, const QStringList& arguments,
+                                                 const QProcessEnvironment& extra) const {
     auto p = std::make_unique<QProcess>();
-    p->setProcessEnvironment(clientEnvironment(home_.path()));
+    QProcessEnvironment env = clientEnvironment(home_.path());
+    env.insert(extra);
+    p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(program, arguments);
     if (!p->waitForStarted(10000))
@@ -348,6 +424,10 @@ std::vector<XWindow> XSession::trayIconsOf(qint64 pid) const {
 
 QImage XSession::grab() const {
     QImage image;
+    if (wayland()) {
+        // Xwayland's root shows only its own windows: the shell draws the screen.
+        return shell_->screenshot();
+    }
     image.loadFromData(tool(QStringLiteral("import"), {"-window", "root", "png:-"}, nullptr, 30000), "PNG");
     return image;
 }
@@ -362,11 +442,20 @@ void XSession::screenshot(const QString& name) const {
 }
 
 void XSession::moveMouse(QPoint at) const {
+    if (wayland()) {
+        // Xwayland's pointer is the shell's: moved through the shell, for X and Wayland windows alike.
+        shell_->movePointer(at);
+        return;
+    }
     // Without --sync: that waits for the pointer to move, forever when it is already there.
     tool(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y())});
 }
 
 void XSession::click(QPoint at, int button) const {
+    if (wayland() && button == 1) {
+        shell_->click(at);
+        return;
+    }
     moveMouse(at);
     tool(QStringLiteral("xdotool"), {"click", QString::number(button)});
 }
@@ -376,12 +465,36 @@ void XSession::doubleClick(QPoint at) const {
     tool(QStringLiteral("xdotool"), {"click", "--repeat", "2", "--delay", "80", "1"});
 }
 
+namespace {
+// The X keysym of a key of xdotool's name, for the keys the scenarios press on Wayland.
+quint32 keysym(const QString& name) {
+    static const std::pair<const char*, quint32> named[] = {
+        {"Return", 0xff0d}, {"Escape", 0xff1b},    {"Tab", 0xff09}, {"Down", 0xff54},
+        {"Up", 0xff52},     {"BackSpace", 0xff08}, {"space", 0x20}};
+    for (const auto& [n, sym] : named)
+        if (name == QLatin1String(n))
+            return sym;
+    return name.size() == 1 ? name.at(0).unicode() : 0;
+}
+} // namespace
+
 void XSession::keys(const QStringList& names) const {
+    if (wayland()) {
+        for (const QString& name : names)
+            shell_->key(keysym(name));
+        return;
+    }
     for (const QString& name : names)
         tool(QStringLiteral("xdotool"), {"key", "--delay", "40", name});
 }
 
 void XSession::type(const QString& text) const {
+    if (wayland()) {
+        // Latin-1 characters are their own keysyms.
+        for (const QChar c : text)
+            shell_->key(c.unicode());
+        return;
+    }
     tool(QStringLiteral("xdotool"), {"type", "--delay", "20", text});
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// XSession: a desktop of its own for one scenario, as a person has it: an X server (Xvfb), a window
-// manager (openbox) and a tray host (trayer). It reads the screen back the way a person checks it
-// (where a window is, its frame and title bar, which window is active, what is drawn) and drives it
-// with the mouse and the keyboard (xdotool), so that the program under test is used from outside,
-// through X only.
+// XSession: a desktop of its own for one scenario, as a person has it: by default an X server (Xvfb),
+// a window manager (openbox) and a tray host of the XEmbed kind (trayer); or GNOME Shell on X11 or on
+// Wayland, with or without its status-notifier tray (GnomeShell, below). It reads the screen back the
+// way a person checks it (where a window is, its frame and title bar, which window is active, what is
+// drawn) and drives it with the mouse and the keyboard (xdotool; on Wayland the shell's remote-desktop
+// interface), so that the program under test is used from outside.
 //
-// Xvfb is started with -displayfd, so parallel sessions never collide on a display number, and with
+// Xvfb is started with -displayfd, so parallel sessions never collide on a display number, with
+// -noreset, so that it never refuses clients while it starts afresh after its last client left, and with
 // -nolisten tcp: clients reach it through its socket file in /tmp/.X11-unix, which a client started
 // in another network namespace reaches as well (the abstract socket of the same name is per
 // namespace, and the X library falls back to the file when it is refused).
@@ -49,6 +51,16 @@ struct XWindow {
     QRect titleBar() const { return QRect(outer().left(), outer().top(), outer().width(), frame.top()); }
 };
 
+class GnomeShell;
+
+// The desktops a scenario runs on.
+enum class DesktopKind {
+    OpenboxTrayer, // openbox with trayer: an XEmbed tray host, no session bus
+    GnomeX11,      // GNOME Shell on Xvfb: no notification area, notifications on its session bus
+    GnomeX11Tray,  // the same with the AppIndicator extension: a status-notifier tray
+    GnomeWayland,  // GNOME Shell headless on Wayland, Xwayland beside it: no notification area
+};
+
 class XSession {
 public:
     static constexpr QSize ScreenSize{1280, 800};
@@ -60,17 +72,25 @@ public:
 
     // The size of the screen the session starts with (ScreenSize unless changed before start()).
     void setScreenSize(QSize size) { screenSize_ = size; }
+    // The desktop the session starts (OpenboxTrayer unless changed before start()).
+    void setDesktop(DesktopKind kind) { kind_ = kind; }
+    DesktopKind desktop() const { return kind_; }
+    bool gnome() const { return kind_ != DesktopKind::OpenboxTrayer; }
+    bool wayland() const { return kind_ == DesktopKind::GnomeWayland; }
+    // The GNOME session (null on openbox): its private session bus, screenshots and input on Wayland.
+    GnomeShell* shell() const { return shell_.get(); }
     QSize screenSize() const { return screenSize_; }
 
-    // Whether the programs of a session are installed; if not, says which is missing.
-    static bool installed(QString* missing);
+    // Whether the programs of a session of the kind are installed; if not, says which is missing.
+    static bool installed(QString* missing, DesktopKind kind = DesktopKind::OpenboxTrayer);
     // Starts Xvfb, openbox and trayer and waits until the tray host is up. On failure returns false
     // and says why (a missing program, a server that does not come up).
     bool start(QString* why);
     // ":N"
     QString display() const { return display_; }
-    // The environment for a client of this display: DISPLAY set, no session bus (the tray icon then
-    // goes to the XEmbed tray host), the given HOME.
+    // The environment for a client of this display: DISPLAY set, the given HOME; on openbox no session
+    // bus (the tray icon then goes to the XEmbed tray host), on GNOME the session's own bus and what a
+    // GNOME session tells its programs (XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, WAYLAND_DISPLAY).
     QProcessEnvironment clientEnvironment(const QString& home) const;
 
     // ---- reading the screen ----
@@ -113,7 +133,8 @@ public:
 
     // Starts a client program of this display (another application beside the program under test);
     // null when it does not start. The caller ends it (QProcess ends it by its id when it goes).
-    std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& arguments) const;
+    std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& arguments,
+                                           const QProcessEnvironment& extra = {}) const;
 
     // Runs an X client tool of this display; its standard output, or an empty array on failure.
     QByteArray tool(const QString& program, const QStringList& arguments, int* exitCode = nullptr,
@@ -121,13 +142,18 @@ public:
 
 private:
     bool startOnce(QString* why);
+    bool startXvfb(QString* why);
+    bool startOpenbox(QString* why);
     std::unique_ptr<QProcess> startClient(const QString& program, const QStringList& arguments) const;
     void stop(std::unique_ptr<QProcess>& process);
 
     QTemporaryDir home_;
     QString display_;
     QSize screenSize_ = ScreenSize;
+    DesktopKind kind_ = DesktopKind::OpenboxTrayer;
+    QString xauthority_; // Xwayland's cookie file (the shell starts it with access control)
     std::unique_ptr<QProcess> xvfb_, windowManager_, trayHost_;
+    std::unique_ptr<GnomeShell> shell_;
 };
 
 // Waits for a condition, running the test's event loop meanwhile, up to timeoutMs.
