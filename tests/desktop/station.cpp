@@ -271,13 +271,21 @@ void Station::stop() {
 }
 
 std::optional<XWindow> Station::trayIcon() const {
-    const qint64 p = pid();
-    if (p == 0)
-        return std::nullopt;
-    const auto icons = x_.trayIconsOf(p);
-    if (icons.empty())
-        return std::nullopt;
-    return icons.front();
+    // The tray host answers from its own list of embedded windows; under load a look can fall between
+    // its updates and miss an icon that is there, so a miss is looked at again for a few seconds.
+    std::optional<XWindow> found;
+    waitFor(
+        [this, &found] {
+            const qint64 p = pid();
+            if (p == 0)
+                return true;
+            const auto icons = x_.trayIconsOf(p);
+            if (!icons.empty())
+                found = icons.front();
+            return found.has_value();
+        },
+        3000);
+    return found;
 }
 
 std::vector<StoredMessage> Station::rows(const char* table) const {
