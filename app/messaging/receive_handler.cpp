@@ -5,6 +5,7 @@
 #include "cipher/enc64.h"
 #include "http_server/gossamer.h"
 #include "http_server/utf8_codec.h"
+#include "platform/runtime/local_clock.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
 
@@ -191,7 +192,7 @@ ReceiveHandler::Reply ReceiveHandler::message(QByteArray Params) const {
             return {500, QStringLiteral("MESSAGE:Erreur d'initialisation : "), kTextPlain, QString(),
                     QStringLiteral("MESSAGE : Erreur d'initialisation 0 : ")};
         }
-        sink_.StoreReceived(*received, QDateTime::currentDateTime());
+        sink_.StoreReceived(*received, LocalClock::now());
         sink_.ShowAfterReceipt();
         return {200, QStringLiteral("MESSAGE:OK:") + settings_.LocalStationName, kTextPlain, QString(),
                 QStringLiteral("Initialisation OK")};

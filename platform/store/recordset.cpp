@@ -23,6 +23,9 @@ Recordset::Recordset(std::shared_ptr<SqliteConnection> connection, TableSchema s
                      std::optional<QVariant> whereValue, ColumnInfo::Kind whereKind)
     : connection_(std::move(connection)), schema_(std::move(schema)), keysSql_(std::move(keysSql)),
       whereValue_(std::move(whereValue)), whereKind_(whereKind) {
+    const QString table = quoteIdentifier(schema_.name);
+    selectRowSql_ = QString::fromUtf8(DatabaseStatements::SelectRow.sql).arg(table).toUtf8();
+    deleteRowSql_ = QString::fromUtf8(DatabaseStatements::DeleteRow.sql).arg(table).toUtf8();
     loadKeys();
     position_ = keys_.empty() ? -1 : 0;
 }
@@ -106,8 +109,7 @@ void Recordset::requireCurrent() const {
 const std::vector<QVariant>& Recordset::row() const {
     requireCurrent();
     if (!row_) {
-        Query q(*connection_, DatabaseStatements::SelectRow.name,
-                QString::fromUtf8(DatabaseStatements::SelectRow.sql).arg(quoteIdentifier(schema_.name)), source);
+        Query q(*connection_, DatabaseStatements::SelectRow.name, selectRowSql_, source, Query::Kept{});
         q.bindInteger(1, keys_[std::size_t(position_)]);
         if (!q.step())
             throw RuntimeError(dberr::RecordDeleted, source, "Record is deleted.");
@@ -169,24 +171,21 @@ void Recordset::update() {
     const std::vector<std::optional<QVariant>> values = std::move(*newRow_);
     newRow_.reset();
 
-    QStringList names, places;
     std::vector<std::size_t> filled;
+    std::uint64_t mask = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!values[i])
             continue;
         filled.push_back(i);
-        names << quoteIdentifier(schema_.columns[i].name);
-        places << QStringLiteral("?%1").arg(filled.size());
+        if (i < 64)
+            mask |= std::uint64_t(1) << i;
     }
-    const QString table = quoteIdentifier(schema_.name);
     if (filled.empty()) {
         Query q(*connection_, DatabaseStatements::InsertDefaultRow.name,
-                QString::fromUtf8(DatabaseStatements::InsertDefaultRow.sql).arg(table), source);
+                QString::fromUtf8(DatabaseStatements::InsertDefaultRow.sql).arg(quoteIdentifier(schema_.name)), source);
         q.run();
     } else {
-        Query q(*connection_, DatabaseStatements::InsertRow.name,
-                QString::fromUtf8(DatabaseStatements::InsertRow.sql).arg(table, names.join(u", "), places.join(u", ")),
-                source);
+        Query q(*connection_, DatabaseStatements::InsertRow.name, insertSql(mask, filled), source, Query::Kept{});
         for (std::size_t n = 0; n < filled.size(); ++n)
             TableSchema::bindStorage(q, int(n) + 1, *values[filled[n]]);
         q.run();
@@ -198,10 +197,25 @@ void Recordset::update() {
         position_ = int(keys_.size());
 }
 
+const QByteArray& Recordset::insertSql(std::uint64_t filled, const std::vector<std::size_t>& columns) {
+    // A table of more than 64 fields has no one mask for its set of fields: its text is made every time.
+    if (insertFilled_ == filled && schema_.columns.size() <= 64)
+        return insertSql_;
+    QStringList names, places;
+    for (std::size_t i : columns) {
+        names << quoteIdentifier(schema_.columns[i].name);
+        places << QStringLiteral("?%1").arg(names.size());
+    }
+    insertSql_ = QString::fromUtf8(DatabaseStatements::InsertRow.sql)
+                     .arg(quoteIdentifier(schema_.name), names.join(u", "), places.join(u", "))
+                     .toUtf8();
+    insertFilled_ = filled;
+    return insertSql_;
+}
+
 void Recordset::deleteCurrent() {
     requireCurrent();
-    Query q(*connection_, DatabaseStatements::DeleteRow.name,
-            QString::fromUtf8(DatabaseStatements::DeleteRow.sql).arg(quoteIdentifier(schema_.name)), source);
+    Query q(*connection_, DatabaseStatements::DeleteRow.name, deleteRowSql_, source, Query::Kept{});
     q.bindInteger(1, keys_[std::size_t(position_)]);
     q.run();
     keys_.erase(keys_.begin() + position_);

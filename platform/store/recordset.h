@@ -22,6 +22,7 @@
 
 #include "platform/store/table_schema.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -85,8 +86,13 @@ private:
     void requireCurrent() const;
     const std::vector<QVariant>& row() const;
 
+    // The text of the statement adding a row with these fields (bit i: column i), made once per set.
+    const QByteArray& insertSql(std::uint64_t filled, const std::vector<std::size_t>& columns);
+
     std::shared_ptr<SqliteConnection> connection_;
     TableSchema schema_;
+    QByteArray selectRowSql_, deleteRowSql_, insertSql_;
+    std::optional<std::uint64_t> insertFilled_;
     QString keysSql_;
     std::optional<QVariant> whereValue_;
     ColumnInfo::Kind whereKind_;
