@@ -167,7 +167,8 @@ void frmMain::showMessages() {
     if (!DataDB)
         return;
     connect(DataDB, &Recordset::Reposition, this, [this] { DataDB_Reposition(); });
-    if (DataDB->recordCount() > 0)
+    // Any row at all (both ends at once only when there is none): counting them all is not needed.
+    if (!(DataDB->bof() && DataDB->eof()))
         navigation_->ShowNewest();
 }
 

@@ -97,9 +97,24 @@ TEST_F(DatabaseTest, ReadsInTheOrderAsked) {
     EXPECT_EQ(titles("SELECT * FROM Notes WHERE Stamp < #2026-03-03# ORDER BY Stamp"), QStringList({"c", "b"}));
 }
 
-TEST_F(DatabaseTest, AddKeepsTheCurrentRowAndAppendsTheNewOne) {
+// The behaviour of a recordset is the same whether it finds its rows through the table's key (in the
+// counter's order) or keeps the keys it read (any other order); the titles sort as the counter does.
+struct Order {
+    const char* name;
+    const char* source;
+};
+
+class DatabaseOrders : public DatabaseTest, public ::testing::WithParamInterface<Order> {};
+
+INSTANTIATE_TEST_SUITE_P(Recordsets, DatabaseOrders,
+                         ::testing::Values(Order{"ByCounter", "SELECT * FROM Notes ORDER BY Id"},
+                                           Order{"ByTable", "Notes"},
+                                           Order{"ByTitle", "SELECT * FROM Notes ORDER BY Title"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DatabaseOrders, AddKeepsTheCurrentRowAndAppendsTheNewOne) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     add(*rs, "first", at(1, 8, 0, 0));
     EXPECT_TRUE(rs->bof()); // was empty: no current row until a move
     EXPECT_EQ(rs->recordCount(), 1);
@@ -147,9 +162,9 @@ TEST_F(DatabaseTest, FieldErrorsAreClear) {
     EXPECT_EQ(errorOf([&] { db.openRecordset("SELECT * FROM Notes ORDER BY Nope"); }), dberr::FieldNotFound);
 }
 
-TEST_F(DatabaseTest, MovesReachBofAndEofOnceAndNotifyEveryReposition) {
+TEST_P(DatabaseOrders, MovesReachBofAndEofOnceAndNotifyEveryReposition) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b", "c"})
         add(*rs, t, at(1, 0, 0, 0));
     int repositions = 0;
@@ -172,10 +187,10 @@ TEST_F(DatabaseTest, MovesReachBofAndEofOnceAndNotifyEveryReposition) {
     EXPECT_EQ(repositions, 6);
 }
 
-TEST_F(DatabaseTest, RepositionHandlerMayMoveAgain) {
+TEST_P(DatabaseOrders, RepositionHandlerMayMoveAgain) {
     // The viewer's way: past the end it moves back to the last row from inside the notification.
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b"})
         add(*rs, t, at(1, 0, 0, 0));
     QStringList shown;
@@ -194,9 +209,9 @@ TEST_F(DatabaseTest, RepositionHandlerMayMoveAgain) {
     EXPECT_EQ(shown, QStringList({"b", "b", "a", "a"}));
 }
 
-TEST_F(DatabaseTest, DeleteLeavesTheRowDeletedUntilTheNextMove) {
+TEST_P(DatabaseOrders, DeleteLeavesTheRowDeletedUntilTheNextMove) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b", "c"})
         add(*rs, t, at(1, 0, 0, 0));
     rs->moveFirst();
@@ -216,9 +231,9 @@ TEST_F(DatabaseTest, DeleteLeavesTheRowDeletedUntilTheNextMove) {
     EXPECT_EQ(titles("Notes"), QStringList());
 }
 
-TEST_F(DatabaseTest, ABookmarkComesBackToItsRowWhereverThePositionWent) {
+TEST_P(DatabaseOrders, ABookmarkComesBackToItsRowWhereverThePositionWent) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b"})
         add(*rs, t, at(1, 0, 0, 0));
     rs->moveFirst();
@@ -241,9 +256,9 @@ TEST_F(DatabaseTest, ABookmarkComesBackToItsRowWhereverThePositionWent) {
     EXPECT_EQ(errorOf([&] { rs->bookmark(); }), dberr::NoCurrentRecord);
 }
 
-TEST_F(DatabaseTest, RowsDeletedElsewhereReadAsDeletedUntilRequery) {
+TEST_P(DatabaseOrders, RowsDeletedElsewhereReadAsDeletedUntilRequery) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b"})
         add(*rs, t, at(1, 0, 0, 0));
     rs->moveFirst();
@@ -255,6 +270,62 @@ TEST_F(DatabaseTest, RowsDeletedElsewhereReadAsDeletedUntilRequery) {
     EXPECT_EQ(repositions, 1);
     EXPECT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->text("Title"), "b");
+}
+
+// Opening the table in its counter's order and moving to the newest row takes as many steps of
+// statements with a thousand rows as with one: nothing grows with the history.
+TEST_F(DatabaseTest, OpeningInTheCounterOrderReadsNoRowsButTheOnesShown) {
+    auto stepsToOpenAndShowNewest = [this](int rows) {
+        {
+            Database db = Database::open(path);
+            db.execute("DELETE * FROM Notes");
+            auto rs = db.openRecordset("Notes");
+            for (int i = 0; i < rows; ++i)
+                add(*rs, QString::number(i), at(1, 0, 0, 0));
+        }
+        Database db = Database::open(path);
+        int steps = 0;
+        DatabaseFaults::install([&steps](std::string_view) {
+            ++steps;
+            return 0;
+        });
+        auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+        rs->moveLast();
+        const QString newest = rs->text("Title");
+        DatabaseFaults::clear();
+        EXPECT_EQ(newest, QString::number(rows - 1));
+        return steps;
+    };
+    EXPECT_EQ(stepsToOpenAndShowNewest(1000), stepsToOpenAndShowNewest(1));
+}
+
+// The count is the table's, counted when asked and kept by the recordset's own adds and deletes.
+TEST_F(DatabaseTest, TheCountOfARecordsetInTheCounterOrder) {
+    Database db = Database::open(path);
+    {
+        auto rs = db.openRecordset("Notes");
+        for (const char* t : {"a", "b", "c", "d"})
+            add(*rs, t, at(1, 0, 0, 0));
+    }
+    EXPECT_EQ(db.execute("DELETE * FROM Notes WHERE Title = 'b'"), 1);
+    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    EXPECT_FALSE(rs->singleRow());
+    EXPECT_EQ(rs->recordCount(), 3);
+    add(*rs, "e", at(1, 0, 0, 0));
+    EXPECT_EQ(rs->recordCount(), 4);
+    rs->moveFirst();
+    rs->moveNext(); // over the gap that b left
+    EXPECT_EQ(rs->text("Title"), "c");
+    rs->deleteCurrent();
+    EXPECT_EQ(rs->recordCount(), 3);
+    rs->movePrevious();
+    EXPECT_EQ(rs->text("Title"), "a");
+    rs->moveLast();
+    EXPECT_EQ(rs->text("Title"), "e");
+    rs->movePrevious();
+    EXPECT_EQ(rs->text("Title"), "d");
+    EXPECT_EQ(db.execute("DELETE * FROM Notes WHERE Title <> 'e'"), 2);
+    EXPECT_TRUE(db.openRecordset("Notes")->singleRow());
 }
 
 TEST_F(DatabaseTest, TextsOfAnyLengthAndCharacterComeBackUnchanged) {
