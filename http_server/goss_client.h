@@ -142,10 +142,10 @@ public:
     std::int64_t BodyWanted() const { return contentLength_; }
     void BodyBudgetGranted(std::int64_t bytes);
 
-private:
     // ReqState values.
     static constexpr std::int32_t ReadingRequestLine = 0, ReadingBody = 1, ReadingHeaders = 2, Complete = 3;
 
+private:
     void Socket_DataArrival();
     void Socket_SendComplete();
     void Socket_Close();

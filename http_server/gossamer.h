@@ -36,7 +36,8 @@
 // host but DynamicRequest and LogEvent, both synchronously. At most one request is in the host at a
 // time: requests ready meanwhile wait and are served first come, first served (TakeHostTurn), so
 // replies leave in the order the requests came, and a handler of the host is never entered inside
-// another.
+// another. While several connections are open, the next request of a connection served before waits
+// in line too, and those in line are served one per turn of the loop: each connection in its turn.
 //
 // Errors raised to the caller (source "Gossamer"):
 //   &H8004A700 "Already listening"                  StartListening while listening
@@ -68,6 +69,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace vellumo {
@@ -304,6 +306,8 @@ private:
     GossClient* inHost_ = nullptr;
     std::deque<GossClient*> hostQueue_;
     QTimer serveWaitingTimer_;
+    // The connections that have had a turn in the host since they were accepted.
+    std::unordered_set<const GossClient*> servedBefore_;
     std::unique_ptr<StreamSocket> wskRequest_;
     std::vector<std::unique_ptr<GossClient>> clients_;
 };
