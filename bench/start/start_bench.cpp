@@ -69,8 +69,8 @@ void makeStore(const QString& path, int rows) {
         const QByteArray onDate = when.toString(QStringLiteral("dd/MM/yyyy à HH:mm:ss")).toUtf8();
         const QByteArray receipt = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8();
         const QByteArray text = "Message " + QByteArray::number(i) + ": " + QByteArray(90, 't');
-        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + text + "\\par " +
-                               QByteArray(200, 'r') + "}";
+        const QByteArray rtf =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + text + "\\par " + QByteArray(200, 'r') + "}";
         sqlite3_bind_text(insert, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, onDate.constData(), int(onDate.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, receipt.constData(), int(receipt.size()), SQLITE_TRANSIENT);
