@@ -396,21 +396,28 @@ GossClient& Gossamer::freeClient() {
 }
 
 bool Gossamer::TakeHostTurn(GossClient& client) {
-    // The loop tells of the sockets that have data in a fixed order, after one look at them all: a
-    // connection whose next request comes just after that look is told of after the others every
-    // time, and would be served once for their twice. So while other connections are open, the next
-    // request of one served before does not go in at once: it waits in line, and the line is served
-    // one request per turn of the loop, every request told of meanwhile in the order it came.
-    const bool first =
-        hostQueue_.empty() ? serving_ <= 1 || !servedBefore_.contains(&client) : hostQueue_.front() == &client;
+    // The loop tells of the sockets that have data in a fixed order, after one look at them all: the
+    // connection served last in a pass sends its next request just after the next look, and if those
+    // told of were served in that order, the same two would miss every other pass. So while other
+    // connections are open, the next request of one served before does not go in at once: those told
+    // of in a pass wait in line and are served together once the pass is over, the connection served
+    // longest ago first. The one that misses a pass is then a different one each time.
+    const auto served = lastTurn_.find(&client);
+    const bool first = hostQueue_.empty() ? serving_ <= 1 || served == lastTurn_.end() : hostQueue_.front() == &client;
     if (inHost_ == nullptr && first) {
         if (!hostQueue_.empty())
             hostQueue_.pop_front();
         inHost_ = &client;
         return true;
     }
-    if (inHost_ != &client && std::find(hostQueue_.begin(), hostQueue_.end(), &client) == hostQueue_.end())
-        hostQueue_.push_back(&client);
+    if (inHost_ != &client && std::find(hostQueue_.begin(), hostQueue_.end(), &client) == hostQueue_.end()) {
+        const std::uint64_t mine = served == lastTurn_.end() ? 0 : served->second;
+        const auto after = std::find_if(hostQueue_.begin(), hostQueue_.end(), [this, mine](const GossClient* other) {
+            const auto it = lastTurn_.find(other);
+            return (it == lastTurn_.end() ? 0 : it->second) > mine;
+        });
+        hostQueue_.insert(after, &client);
+    }
     if (inHost_ == nullptr && !serveWaitingTimer_.isActive())
         serveWaitingTimer_.start();
     return false;
@@ -421,7 +428,7 @@ void Gossamer::ReleaseHostTurn(GossClient& client) {
         inHost_ = nullptr;
     // A request served whole (not a head whose body is still to come) counts as the connection's turn.
     if (client.ReqState() == GossClient::ReadingRequestLine)
-        servedBefore_.insert(&client);
+        lastTurn_[&client] = ++turnsServed_;
     // Not at once: the handler that called sends its reply first, when this returns.
     if (!hostQueue_.empty() && !serveWaitingTimer_.isActive())
         serveWaitingTimer_.start();
@@ -432,19 +439,14 @@ void Gossamer::ForgetHostTurn(GossClient& client) {
 }
 
 void Gossamer::serveWaiting() {
-    // One served per turn of the loop, which looks at the sockets again in between: a request that
-    // came meanwhile takes its place in line before the next request of the one just served.
-    for (bool served = false; !served && inHost_ == nullptr && !hostQueue_.empty();) {
+    while (inHost_ == nullptr && !hostQueue_.empty()) {
         GossClient* next = hostQueue_.front();
         next->ResumeHostCall();
-        served = hostQueue_.empty() || hostQueue_.front() != next;
         // One that did not take its turn (its pump already runs further up, and will ask again) does
         // not hold up the others.
-        if (!served && inHost_ != next)
+        if (!hostQueue_.empty() && hostQueue_.front() == next && inHost_ != next)
             hostQueue_.pop_front();
     }
-    if (inHost_ == nullptr && !hostQueue_.empty() && !serveWaitingTimer_.isActive())
-        serveWaitingTimer_.start();
 }
 
 void Gossamer::serve(std::int32_t requestID, const QString& address) {
@@ -467,7 +469,7 @@ void Gossamer::serve(std::int32_t requestID, const QString& address) {
 
 void Gossamer::ClientPhaseChanged(GossClient& client, ClientPhase from, ClientPhase to) {
     if (to != ClientPhase::Serving)
-        servedBefore_.erase(&client);
+        lastTurn_.erase(&client);
     const auto count = [&](ClientPhase phase, int delta) {
         switch (phase) {
         case ClientPhase::Serving:
