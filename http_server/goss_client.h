@@ -214,8 +214,11 @@ private:
     GossEvent record(std::int32_t type, std::int32_t subType) const;
     void report(GossEvent& event);
 
-    void appendHead(const QString& piece);
-    QString takeHead();
+    void appendHead(QByteArrayView bytes);
+    void appendHead(const char* ascii) { appendHead(QByteArrayView(ascii)); }
+    void appendHead(const QByteArray& bytes) { appendHead(QByteArrayView(bytes)); }
+    void appendHead(const QString& text);
+    QByteArray takeHead();
 
     Gossamer& server_;
     std::unique_ptr<StreamSocket> socket_;
@@ -253,7 +256,7 @@ private:
     QString requestLine_;
     QString method_;
     QString target_;
-    QString head_;
+    QByteArray head_;
     std::int32_t headLength_ = 0;
 
     // Bytes of the head read so far (empty lines before it included), against MaxHeadBytes.

@@ -19,8 +19,8 @@
 namespace vellumo {
 namespace {
 
-using test::RecordingHost;
 using test::RecordedRequest;
+using test::RecordingHost;
 using test::Reply;
 
 // One station: a keep-alive connection from its own loopback address that sends its next message as
