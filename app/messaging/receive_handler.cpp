@@ -101,6 +101,15 @@ void ReceiveHandler::DynamicRequest(QString& /*Method*/, QString& URI, QByteArra
 }
 
 bool ReceiveHandler::IsAuthorised(const HeaderCollection& ReqHeaders) const {
+    const Credential credential = credentialOf(ReqHeaders);
+    if (lastChecked_ && lastChecked_->credential == credential && lastChecked_->storedKey == settings_.Key)
+        return lastChecked_->authorised;
+    const bool authorised = checkCredential(ReqHeaders);
+    lastChecked_ = Checked{credential, settings_.Key, authorised};
+    return authorised;
+}
+
+bool ReceiveHandler::checkCredential(const HeaderCollection& ReqHeaders) const {
     // Whatever goes wrong while the credential is looked up, decoded, split or deciphered refuses.
     try {
         if (ReqHeaders.Exists(QStringLiteral("Authorization"))) {
