@@ -573,24 +573,29 @@ bool GossClient::parseHeaderBlock(const QString& block) {
     headers_.Clear();
     // Every Content-Length line, in order (a null text for one without a colon).
     QStringList lengths;
-    if (!block.isEmpty()) {
-        for (const QString& line : block.split(kCrLf)) {
-            const qsizetype colon = line.indexOf(u':');
-            QString name = colon < 0 ? line : line.left(colon);
-            while (!name.isEmpty() && isBlankOrTab(name.back()))
-                name.chop(1);
-            QStringList item{name};
-            if (colon >= 0) {
-                qsizetype start = colon + 1;
-                while (start < line.size() && isBlankOrTab(line.at(start)))
-                    ++start;
-                item.append(line.mid(start));
-            }
-            const QString key = name.toUpper();
-            if (key == QLatin1String("CONTENT-LENGTH"))
-                lengths.append(item.size() > 1 ? item.at(1) : QString());
-            headers_.Add(item, key);
+    // Line by line where they lie in the block: a text is made only for each name and value kept.
+    for (qsizetype from = 0; !block.isEmpty();) {
+        const qsizetype found = block.indexOf(kCrLf, from);
+        const qsizetype end = found < 0 ? block.size() : found;
+        const QStringView line = QStringView(block).sliced(from, end - from);
+        const qsizetype colon = line.indexOf(u':');
+        QStringView name = colon < 0 ? line : line.first(colon);
+        while (!name.isEmpty() && isBlankOrTab(name.back()))
+            name.chop(1);
+        QStringList item{name.toString()};
+        if (colon >= 0) {
+            qsizetype start = colon + 1;
+            while (start < line.size() && isBlankOrTab(line.at(start)))
+                ++start;
+            item.append(line.sliced(start).toString());
         }
+        const QString key = HeaderCollection::fold(item.at(0));
+        if (key == QLatin1String("CONTENT-LENGTH"))
+            lengths.append(item.size() > 1 ? item.at(1) : QString());
+        headers_.Add(item, key);
+        if (found < 0)
+            break;
+        from = found + kCrLf.size();
     }
     contentLength_ = 0;
     const QStringList lengthItem = headers_.Item(QStringLiteral("CONTENT-LENGTH"));
@@ -829,45 +834,66 @@ QString GossClient::beginResponse(const QString& statusLine) {
     event.Method = statusLine;
     report(event);
     const QString date = Gossamer::UTCStringNow();
-    appendHead(httpVersion_ + u' ' + statusLine + kCrLf);
-    appendHead(QStringLiteral("Date:") + date + kCrLf);
+    appendHead(httpVersion_);
+    appendHead(" ");
+    appendHead(statusLine);
+    appendHead("\r\nDate:");
+    appendHead(date);
+    appendHead("\r\n");
     return date;
 }
 
 void GossClient::sendErrorPage(const QString& statusText, bool headOnly) {
     beginResponse(statusText);
-    appendHead(QStringLiteral("Content-Type:text/html\r\n"));
-    appendHead(QStringLiteral("Content-Length:") + QString::number(statusText.size() + 35) + kCrLf);
-    appendHead(QStringLiteral("Accept-Ranges:none\r\n"));
-    appendHead(server_.ServerHeader() + kCrLf);
-    appendHead(server_.XPBHeader() + kCrLf);
+    appendHead("Content-Type:text/html\r\nContent-Length:");
+    appendHead(QByteArray::number(statusText.size() + 35));
+    appendHead("\r\nAccept-Ranges:none\r\n");
+    appendHead(server_.ServerHeader());
+    appendHead("\r\n");
+    appendHead(server_.XPBHeader());
+    appendHead("\r\n");
     if (closeAfter_)
-        appendHead(QStringLiteral("Connection:close\r\n"));
-    appendHead(kCrLf);
-    if (!headOnly)
-        appendHead(QStringLiteral("<html><body><h1>") + statusText + QStringLiteral("</h1></body></html>"));
-    sendBytes(cp1252::encode(takeHead()));
+        appendHead("Connection:close\r\n");
+    appendHead("\r\n");
+    if (!headOnly) {
+        appendHead("<html><body><h1>");
+        appendHead(statusText);
+        appendHead("</h1></body></html>");
+    }
+    sendBytes(takeHead());
 }
 
 void GossClient::sendDynamicResponse(std::int32_t status, const QString& statusText, const QString& mime,
                                      const QString& extraHeaders) {
     const QString date = beginResponse(withoutLineBreaks(QString::number(status) + u' ' + statusText));
-    if (!extraHeaders.contains(QLatin1String("Last-Modified:"), Qt::CaseInsensitive))
-        appendHead(QStringLiteral("Last-Modified:") + date + kCrLf);
-    if (!mime.isEmpty())
-        appendHead(QStringLiteral("Content-Type:") + mime + kCrLf);
+    if (!extraHeaders.contains(QLatin1String("Last-Modified:"), Qt::CaseInsensitive)) {
+        appendHead("Last-Modified:");
+        appendHead(date);
+        appendHead("\r\n");
+    }
+    if (!mime.isEmpty()) {
+        appendHead("Content-Type:");
+        appendHead(mime);
+        appendHead("\r\n");
+    }
     pendingBodyLength_ = static_cast<std::int32_t>(responseBody_.size());
-    appendHead(QStringLiteral("Content-Length:") + QString::number(pendingBodyLength_) + kCrLf);
-    appendHead(QStringLiteral("Accept-Ranges:none\r\n"));
-    appendHead(server_.ServerHeader() + kCrLf);
-    appendHead(server_.XPBHeader() + kCrLf);
+    appendHead("Content-Length:");
+    appendHead(QByteArray::number(pendingBodyLength_));
+    appendHead("\r\nAccept-Ranges:none\r\n");
+    appendHead(server_.ServerHeader());
+    appendHead("\r\n");
+    appendHead(server_.XPBHeader());
+    appendHead("\r\n");
     // The client is told when the connection ends after this reply (and hears its own "close" back).
     if (closeAfter_ && !extraHeaders.contains(QLatin1String("Connection:"), Qt::CaseInsensitive))
-        appendHead(QStringLiteral("Connection:close\r\n"));
-    if (!extraHeaders.isEmpty())
-        appendHead(extraHeaders.endsWith(kCrLf) ? extraHeaders : extraHeaders + kCrLf);
-    appendHead(kCrLf);
-    sendBytes(cp1252::encode(takeHead()), pendingBodyLength_ > 0); // the body follows on completion
+        appendHead("Connection:close\r\n");
+    if (!extraHeaders.isEmpty()) {
+        appendHead(extraHeaders);
+        if (!extraHeaders.endsWith(kCrLf))
+            appendHead("\r\n");
+    }
+    appendHead("\r\n");
+    sendBytes(takeHead(), pendingBodyLength_ > 0); // the body follows on completion
 }
 
 bool GossClient::sendBytes(const QByteArray& bytes, bool moreFollows) {
@@ -946,21 +972,22 @@ void GossClient::report(GossEvent& event) {
     server_.RaiseLogEvent(event, index_);
 }
 
-void GossClient::appendHead(const QString& piece) {
-    if (headLength_ + piece.size() > head_.size()) {
-        if (head_.isEmpty())
-            head_ = QString(piece.size() + 200, u' ');
-        else
-            head_.append(QString(piece.size() + 100, u' '));
-    }
-    head_.replace(headLength_, piece.size(), piece);
-    headLength_ += static_cast<std::int32_t>(piece.size());
+// The head is written in the bytes it goes out in: the texts of the host (status text, content type,
+// extra lines) and of the server in the code page, the fixed parts as they stand.
+void GossClient::appendHead(QByteArrayView bytes) {
+    if (head_.isEmpty())
+        head_.reserve(256);
+    head_.append(bytes);
+    headLength_ = static_cast<std::int32_t>(head_.size());
 }
 
-QString GossClient::takeHead() {
-    const QString text = head_.left(headLength_);
+void GossClient::appendHead(const QString& text) {
+    appendHead(cp1252::encode(text));
+}
+
+QByteArray GossClient::takeHead() {
     headLength_ = 0;
-    return text;
+    return std::exchange(head_, QByteArray());
 }
 
 } // namespace vellumo

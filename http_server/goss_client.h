@@ -150,10 +150,10 @@ public:
     std::int64_t BodyWanted() const { return contentLength_; }
     void BodyBudgetGranted(std::int64_t bytes);
 
-private:
     // ReqState values.
     static constexpr std::int32_t ReadingRequestLine = 0, ReadingBody = 1, ReadingHeaders = 2, Complete = 3;
 
+private:
     void Socket_DataArrival();
     void Socket_SendComplete();
     void Socket_Close();
@@ -232,8 +232,11 @@ private:
     GossEvent record(std::int32_t type, std::int32_t subType) const;
     void report(GossEvent& event);
 
-    void appendHead(const QString& piece);
-    QString takeHead();
+    void appendHead(QByteArrayView bytes);
+    void appendHead(const char* ascii) { appendHead(QByteArrayView(ascii)); }
+    void appendHead(const QByteArray& bytes) { appendHead(QByteArrayView(bytes)); }
+    void appendHead(const QString& text);
+    QByteArray takeHead();
 
     Gossamer& server_;
     std::unique_ptr<StreamSocket> socket_;
@@ -277,7 +280,7 @@ private:
     QString requestLine_;
     QString method_;
     QString target_;
-    QString head_;
+    QByteArray head_;
     std::int32_t headLength_ = 0;
 
     // Bytes of the head read so far (empty lines before it included), against MaxHeadBytes.

@@ -412,20 +412,39 @@ GossClient& Gossamer::freeClient() {
 }
 
 bool Gossamer::TakeHostTurn(GossClient& client) {
-    if (inHost_ == nullptr && (hostQueue_.empty() || hostQueue_.front() == &client)) {
+    // The loop tells of the sockets that have data in a fixed order, after one look at them all: the
+    // connection served last in a pass sends its next request just after the next look, and if those
+    // told of were served in that order, the same two would miss every other pass. So while other
+    // connections are open, the next request of one served before does not go in at once: those told
+    // of in a pass wait in line and are served together once the pass is over, the connection served
+    // longest ago first. The one that misses a pass is then a different one each time.
+    const auto served = lastTurn_.find(&client);
+    const bool first = hostQueue_.empty() ? serving_ <= 1 || served == lastTurn_.end() : hostQueue_.front() == &client;
+    if (inHost_ == nullptr && first) {
         if (!hostQueue_.empty())
             hostQueue_.pop_front();
         inHost_ = &client;
         return true;
     }
-    if (inHost_ != &client && std::find(hostQueue_.begin(), hostQueue_.end(), &client) == hostQueue_.end())
-        hostQueue_.push_back(&client);
+    if (inHost_ != &client && std::find(hostQueue_.begin(), hostQueue_.end(), &client) == hostQueue_.end()) {
+        const std::uint64_t mine = served == lastTurn_.end() ? 0 : served->second;
+        const auto after = std::find_if(hostQueue_.begin(), hostQueue_.end(), [this, mine](const GossClient* other) {
+            const auto it = lastTurn_.find(other);
+            return (it == lastTurn_.end() ? 0 : it->second) > mine;
+        });
+        hostQueue_.insert(after, &client);
+    }
+    if (inHost_ == nullptr && !serveWaitingTimer_.isActive())
+        serveWaitingTimer_.start();
     return false;
 }
 
 void Gossamer::ReleaseHostTurn(GossClient& client) {
     if (inHost_ == &client)
         inHost_ = nullptr;
+    // A request served whole (not a head whose body is still to come) counts as the connection's turn.
+    if (client.ReqState() == GossClient::ReadingRequestLine)
+        lastTurn_[&client] = ++turnsServed_;
     // Not at once: the handler that called sends its reply first, when this returns.
     if (!hostQueue_.empty() && !serveWaitingTimer_.isActive())
         serveWaitingTimer_.start();
@@ -465,6 +484,8 @@ void Gossamer::serve(std::int32_t requestID, const QString& address) {
 }
 
 void Gossamer::ClientPhaseChanged(GossClient& client, ClientPhase from, ClientPhase to) {
+    if (to != ClientPhase::Serving)
+        lastTurn_.erase(&client);
     const auto count = [&](ClientPhase phase, int delta) {
         switch (phase) {
         case ClientPhase::Serving:

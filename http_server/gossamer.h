@@ -40,7 +40,9 @@
 // host but DynamicRequest and LogEvent, both synchronously. At most one request is in the host at a
 // time: requests ready meanwhile wait and are served first come, first served (TakeHostTurn), so
 // replies leave in the order the requests came, and a handler of the host is never entered inside
-// another.
+// another. While several connections are open, the next request of a connection served before waits
+// in line too, and the line is served once the loop has told of every socket with data, the
+// connection served longest ago first: each connection in its turn.
 //
 // Errors raised to the caller (source "Gossamer"):
 //   &H8004A700 "Already listening"                  StartListening while listening
@@ -72,6 +74,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vellumo {
@@ -327,6 +330,9 @@ private:
     GossClient* inHost_ = nullptr;
     std::deque<GossClient*> hostQueue_;
     QTimer serveWaitingTimer_;
+    // The connections that have had a turn in the host since they were accepted, and when (a count).
+    std::unordered_map<const GossClient*, std::uint64_t> lastTurn_;
+    std::uint64_t turnsServed_ = 0;
     std::unique_ptr<StreamSocket> wskRequest_;
     std::vector<std::unique_ptr<GossClient>> clients_;
 };

@@ -11,13 +11,13 @@
 // Adding under a key already present replaces the earlier item, and the new one goes last: of several
 // lines of one name, the last wins. Owned by the handler for the length of one request; the host may
 // replace it during DynamicRequest.
+//
+// A request has a handful of headers: they are kept in a short list, each key folded once when it is
+// added, and a look-up by a name in ASCII (as every name the program asks for is) folds nothing.
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <map>
 #include <vector>
 
 namespace vellumo {
@@ -37,17 +37,19 @@ public:
     QStringList Item(const QString& key) const;
     // Element 1 of the item (the value), or a null text when there is no such key or no colon.
     QString Value(const QString& key) const;
-    int Count() const { return static_cast<int>(order_.size()); }
+    int Count() const { return static_cast<int>(entries_.size()); }
     // The items in the order they were added.
     std::vector<Entry> Items() const;
     void Clear();
 
-private:
-    static QString fold(const QString& key) { return key.toUpper(); }
+    // The key of a name: the name in upper case.
+    static QString fold(const QString& key);
 
-    std::map<std::int64_t, Entry> order_;
-    QHash<QString, std::int64_t> index_;
-    std::int64_t next_ = 0;
+private:
+    // The entry of a key, or nullptr.
+    const Entry* find(QStringView key) const;
+
+    std::vector<Entry> entries_; // in the order added
 };
 
 } // namespace vellumo

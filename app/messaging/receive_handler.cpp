@@ -5,6 +5,7 @@
 #include "cipher/enc64.h"
 #include "http_server/gossamer.h"
 #include "http_server/utf8_codec.h"
+#include "platform/runtime/local_clock.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
 
@@ -100,6 +101,15 @@ void ReceiveHandler::DynamicRequest(QString& /*Method*/, QString& URI, QByteArra
 }
 
 bool ReceiveHandler::IsAuthorised(const HeaderCollection& ReqHeaders) const {
+    const Credential credential = credentialOf(ReqHeaders);
+    if (lastChecked_ && lastChecked_->credential == credential && lastChecked_->storedKey == settings_.Key)
+        return lastChecked_->authorised;
+    const bool authorised = checkCredential(ReqHeaders);
+    lastChecked_ = Checked{credential, settings_.Key, authorised};
+    return authorised;
+}
+
+bool ReceiveHandler::checkCredential(const HeaderCollection& ReqHeaders) const {
     // Whatever goes wrong while the credential is looked up, decoded, split or deciphered refuses.
     try {
         if (ReqHeaders.Exists(QStringLiteral("Authorization"))) {
@@ -191,7 +201,7 @@ ReceiveHandler::Reply ReceiveHandler::message(QByteArray Params) const {
             return {500, QStringLiteral("MESSAGE:Erreur d'initialisation : "), kTextPlain, QString(),
                     QStringLiteral("MESSAGE : Erreur d'initialisation 0 : ")};
         }
-        sink_.StoreReceived(*received, QDateTime::currentDateTime());
+        sink_.StoreReceived(*received, LocalClock::now());
         sink_.ShowAfterReceipt();
         return {200, QStringLiteral("MESSAGE:OK:") + settings_.LocalStationName, kTextPlain, QString(),
                 QStringLiteral("Initialisation OK")};

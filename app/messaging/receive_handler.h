@@ -58,7 +58,8 @@
 // and the first of each burst writes one line to the event log naming the address. An authorised
 // request does not end its address's burst. The key is checked once per request: DynamicRequest
 // checks it only for a request whose head did not pass HeadComplete (a host that calls it alone). The
-// stored key is deciphered once per value of the setting. Nothing here lets the event loop run but
+// stored key is deciphered once per value of the setting, and a credential equal to the last one checked
+// (against the same setting) is not deciphered again. Nothing here lets the event loop run but
 // the deciphering of a long "CRYPT-----" body.
 
 #include "app/messaging/peer_message.h"
@@ -115,6 +116,8 @@ private:
     Reply message(QByteArray Params) const;
     // The stored Key setting, deciphered.
     const QString& storedKeyText() const;
+    // Step 1 itself, deciphering the credential.
+    bool checkCredential(const HeaderCollection& ReqHeaders) const;
 
     const AppSettings& settings_;
     ReceivedMessageSink& sink_;
@@ -133,6 +136,14 @@ private:
         QString storedKey;
     };
     QHash<std::int16_t, AuthorisedHead> authorisedHeads_;
+    // The last credential checked, against which stored key, and the outcome: a peer that sends the
+    // same key header again is not deciphered again.
+    struct Checked {
+        Credential credential;
+        QString storedKey;
+        bool authorised = false;
+    };
+    mutable std::optional<Checked> lastChecked_;
     mutable QString storedKey_;
     mutable std::optional<QString> storedKeyText_;
 };

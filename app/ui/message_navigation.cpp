@@ -38,7 +38,8 @@ void MessageNavigation::moveTo(void (Recordset::*move)()) {
 }
 
 bool MessageNavigation::Reposition() {
-    if (!recordset_ || recordset_->recordCount() == 0) {
+    // No row at all: both ends at once (counting the rows is not needed to know it).
+    if (!recordset_ || (recordset_->bof() && recordset_->eof())) {
         setButtons(false, false, false, false, false);
         return false;
     }
@@ -54,7 +55,7 @@ bool MessageNavigation::Reposition() {
         moveTo(&Recordset::moveFirst);
         return false;
     }
-    if (LoneRowStays && recordset_->recordCount() == 1)
+    if (LoneRowStays && recordset_->singleRow())
         setButtons(false, false, false, false, true);
     else if (AtEnd)
         setButtons(true, true, false, false, true);

@@ -8,11 +8,12 @@
 // stations are, that posts its next message once the reply to the previous one came (a reply means the
 // row is durably stored). Each figure is printed with the load average of the machine.
 //
-// 1. Shares: 8 and 32 senders for S seconds (default 4) of plain messages, and 8 of CRYPT----- ones:
+// 1. Shares: 8, 1 and 32 senders for S seconds (default 4) of plain messages, and 8 of CRYPT----- ones:
 //    stored messages/s, p50 and p99 of the reply time, and every sender's share of the replies
-//    (goals: p99 < 20 ms at 8 and < 50 ms at 32; each share within 2x of the mean).
+//    (goals: p99 < 20 ms at 8 and < 50 ms at 32; each share within 0.8 to 1.25 x the mean).
 // 2. Store only: the same rows added straight to a store of the same format in a temporary folder,
-//    one commit each, as the receive handler adds them; the ratio of 1 to it (goal >= 0.7 at 8).
+//    one commit each, as the receive handler adds them; the ratio of 1 to it (goal >= 0.7 at 1, 8
+//    and 32).
 // 3. Soak: N messages (default 20,000) from 4 senders, every one shown by the running program:
 //    resident memory after the first 1,000 and at the end, and the rate of the first and the last
 //    1,000 (goals: the same memory within a few MB; last >= 0.9 x first).
@@ -325,15 +326,19 @@ int main(int argc, char** argv) {
     std::printf("\n");
 
     // Each figure for every program in turn, then the next figure.
-    std::vector<double> atEight(static_cast<std::size_t>(programs.size()));
+    std::vector<double> atOne(static_cast<std::size_t>(programs.size())), atEight(atOne.size()),
+        atThirtyTwo(atOne.size());
     for (std::size_t i = 0; i < atEight.size(); ++i)
         atEight[i] = sharesRun(programs[static_cast<int>(i)], cores, 8, false, seconds);
+    for (std::size_t i = 0; i < atOne.size(); ++i)
+        atOne[i] = sharesRun(programs[static_cast<int>(i)], cores, 1, false, seconds);
     const double storeOnly = storeOnlyRun(2000);
+    for (std::size_t i = 0; i < atThirtyTwo.size(); ++i)
+        atThirtyTwo[i] = sharesRun(programs[static_cast<int>(i)], cores, 32, false, seconds);
     for (std::size_t i = 0; i < atEight.size(); ++i)
-        std::printf("%-40s 8 senders / store only: %.2f (goal >= 0.70)\n",
-                    qPrintable(programs[static_cast<int>(i)].right(40)), storeOnly > 0 ? atEight[i] / storeOnly : 0);
-    for (const QString& folder : programs)
-        sharesRun(folder, cores, 32, false, seconds);
+        std::printf("%-40s / store only: 1 sender %.2f, 8 senders %.2f, 32 senders %.2f (goal >= 0.70 each)\n",
+                    qPrintable(programs[static_cast<int>(i)].right(40)), storeOnly > 0 ? atOne[i] / storeOnly : 0,
+                    storeOnly > 0 ? atEight[i] / storeOnly : 0, storeOnly > 0 ? atThirtyTwo[i] / storeOnly : 0);
     for (const QString& folder : programs)
         sharesRun(folder, cores, 8, true, seconds);
     if (soak > 0) {

@@ -91,9 +91,13 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& text) {
     ColumnInfo::Kind kind = ColumnInfo::Kind::Text;
     const QString where = whereClause(schema, s.where, kind);
     QStringList order;
+    // Without a condition and in the order of the table's counter (or in no order: the rows' own), the
+    // recordset finds its rows through the key and reads none at the opening.
+    bool byKey = !s.where;
     for (const JetOrderKey& key : s.orderBy) {
         const ColumnInfo& c = schema.columns[std::size_t(schema.columnIndex(key.field, source))];
         order << quoteIdentifier(c.name) + (key.descending ? QStringLiteral(" DESC") : QString());
+        byKey = byKey && s.orderBy.size() == 1 && c.counter && !key.descending;
     }
     // Rows of equal sort keys keep the order in which they were added.
     order << QString::fromLatin1(DatabaseStatements::KeyOrder);
@@ -102,7 +106,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& text) {
     std::optional<QVariant> value;
     if (s.where)
         value = s.where->value;
-    return std::unique_ptr<Recordset>(new Recordset(connection_, std::move(schema), keys, value, kind));
+    return std::unique_ptr<Recordset>(new Recordset(connection_, std::move(schema), keys, value, kind, byKey));
 }
 
 int Database::execute(const QString& jetSql) {

@@ -47,6 +47,14 @@ inline constexpr Statement SelectRow{"SelectRow", "SELECT * FROM %1 WHERE rowid 
 inline constexpr Statement InsertRow{"InsertRow", "INSERT INTO %1 (%2) VALUES (%3)"};
 inline constexpr Statement InsertDefaultRow{"InsertDefaultRow", "INSERT INTO %1 DEFAULT VALUES"};
 inline constexpr Statement DeleteRow{"DeleteRow", "DELETE FROM %1 WHERE rowid = ?1"};
+// Recordsets in the order of the key: the rows are found through the key, never all read.
+inline constexpr Statement FirstKey{"FirstKey", "SELECT rowid FROM %1 ORDER BY rowid LIMIT 1"};
+inline constexpr Statement LastKey{"LastKey", "SELECT rowid FROM %1 ORDER BY rowid DESC LIMIT 1"};
+inline constexpr Statement NextKey{"NextKey", "SELECT rowid FROM %1 WHERE rowid > ?1 ORDER BY rowid LIMIT 1"};
+inline constexpr Statement PreviousKey{"PreviousKey",
+                                       "SELECT rowid FROM %1 WHERE rowid < ?1 ORDER BY rowid DESC LIMIT 1"};
+inline constexpr Statement HasKey{"HasKey", "SELECT 1 FROM %1 WHERE rowid = ?1"};
+inline constexpr Statement CountRows{"CountRows", "SELECT count(*) FROM %1"};
 // Parts of the statements above: the condition of a WHERE and the default order of a table.
 inline constexpr char WhereClause[] = " WHERE %1 %2 ?%3";
 inline constexpr char KeyOrder[] = "rowid";

@@ -20,9 +20,26 @@ constexpr char source[] = "Recordset";
 } // namespace
 
 Recordset::Recordset(std::shared_ptr<SqliteConnection> connection, TableSchema schema, QString keysSql,
-                     std::optional<QVariant> whereValue, ColumnInfo::Kind whereKind)
+                     std::optional<QVariant> whereValue, ColumnInfo::Kind whereKind, bool byKey)
     : connection_(std::move(connection)), schema_(std::move(schema)), keysSql_(std::move(keysSql)),
-      whereValue_(std::move(whereValue)), whereKind_(whereKind) {
+      whereValue_(std::move(whereValue)), whereKind_(whereKind), byKey_(byKey) {
+    const QString table = quoteIdentifier(schema_.name);
+    auto sql = [&table](const Statement& s) { return QString::fromUtf8(s.sql).arg(table).toUtf8(); };
+    selectRowSql_ = sql(DatabaseStatements::SelectRow);
+    deleteRowSql_ = sql(DatabaseStatements::DeleteRow);
+    if (byKey_) {
+        firstSql_ = sql(DatabaseStatements::FirstKey);
+        lastSql_ = sql(DatabaseStatements::LastKey);
+        nextSql_ = sql(DatabaseStatements::NextKey);
+        previousSql_ = sql(DatabaseStatements::PreviousKey);
+        hasKeySql_ = sql(DatabaseStatements::HasKey);
+        countSql_ = sql(DatabaseStatements::CountRows);
+        const std::optional<std::int64_t> first = findKey(DatabaseStatements::FirstKey, firstSql_);
+        empty_ = !first;
+        at_ = first ? At::Row : At::Bof;
+        key_ = first.value_or(0);
+        return;
+    }
     loadKeys();
     position_ = keys_.empty() ? -1 : 0;
 }
@@ -39,16 +56,43 @@ void Recordset::loadKeys() {
     keys_ = std::move(keys);
 }
 
+std::optional<std::int64_t> Recordset::findKey(const Statement& statement, const QByteArray& sql,
+                                               std::optional<std::int64_t> from) const {
+    Query q(*connection_, statement.name, sql, source, Query::Kept{});
+    if (from)
+        q.bindInteger(1, *from);
+    if (!q.step())
+        return std::nullopt;
+    return q.integer(0);
+}
+
 bool Recordset::bof() const {
+    if (byKey_)
+        return empty_ || (!onDeleted_ && at_ == At::Bof);
     return keys_.empty() || (!onDeleted_ && position_ < 0);
 }
 
 bool Recordset::eof() const {
+    if (byKey_)
+        return empty_ || (!onDeleted_ && at_ == At::Eof);
     return keys_.empty() || (!onDeleted_ && position_ >= int(keys_.size()));
 }
 
 int Recordset::recordCount() const {
-    return int(keys_.size());
+    if (!byKey_)
+        return int(keys_.size());
+    if (!count_) {
+        Query q(*connection_, DatabaseStatements::CountRows.name, countSql_, source, Query::Kept{});
+        count_ = q.step() ? int(q.integer(0)) : 0;
+    }
+    return *count_;
+}
+
+bool Recordset::singleRow() const {
+    if (!byKey_ || count_)
+        return recordCount() == 1;
+    const std::optional<std::int64_t> first = findKey(DatabaseStatements::FirstKey, firstSql_);
+    return first && first == findKey(DatabaseStatements::LastKey, lastSql_);
 }
 
 void Recordset::moveTo(int position) {
@@ -58,17 +102,46 @@ void Recordset::moveTo(int position) {
     emit Reposition();
 }
 
+void Recordset::moveToKey(std::optional<std::int64_t> key, At otherwise) {
+    at_ = key ? At::Row : otherwise;
+    if (key)
+        key_ = *key;
+    onDeleted_ = false;
+    row_.reset();
+    emit Reposition();
+}
+
 void Recordset::moveFirst() {
+    if (byKey_) {
+        const std::optional<std::int64_t> first = findKey(DatabaseStatements::FirstKey, firstSql_);
+        empty_ = !first;
+        moveToKey(first, At::Bof);
+        return;
+    }
     moveTo(keys_.empty() ? -1 : 0);
 }
 
 void Recordset::moveLast() {
+    if (byKey_) {
+        const std::optional<std::int64_t> last = findKey(DatabaseStatements::LastKey, lastSql_);
+        empty_ = !last;
+        moveToKey(last, At::Bof);
+        return;
+    }
     moveTo(keys_.empty() ? -1 : int(keys_.size()) - 1);
 }
 
 void Recordset::moveNext() {
     if (eof())
         noCurrentRecord();
+    if (byKey_) {
+        // After a delete the deleted row's key still says where the rows that followed it begin.
+        const std::optional<std::int64_t> next = at_ == At::Bof && !onDeleted_
+                                                     ? findKey(DatabaseStatements::FirstKey, firstSql_)
+                                                     : findKey(DatabaseStatements::NextKey, nextSql_, key_);
+        moveToKey(next, At::Eof);
+        return;
+    }
     // After a delete the position already names the row that followed the deleted one.
     moveTo(onDeleted_ ? position_ : position_ + 1);
 }
@@ -76,20 +149,42 @@ void Recordset::moveNext() {
 void Recordset::movePrevious() {
     if (bof())
         noCurrentRecord();
+    if (byKey_) {
+        const std::optional<std::int64_t> previous = at_ == At::Eof && !onDeleted_
+                                                         ? findKey(DatabaseStatements::LastKey, lastSql_)
+                                                         : findKey(DatabaseStatements::PreviousKey, previousSql_, key_);
+        moveToKey(previous, At::Bof);
+        return;
+    }
     moveTo(position_ - 1);
 }
 
 void Recordset::requery() {
+    if (byKey_) {
+        count_.reset();
+        moveFirst();
+        return;
+    }
     loadKeys();
     moveTo(keys_.empty() ? -1 : 0);
 }
 
+std::int64_t Recordset::currentKey() const {
+    return byKey_ ? key_ : keys_[std::size_t(position_)];
+}
+
 std::int64_t Recordset::bookmark() const {
     requireCurrent();
-    return keys_[std::size_t(position_)];
+    return currentKey();
 }
 
 void Recordset::setBookmark(std::int64_t bookmark) {
+    if (byKey_) {
+        if (!findKey(DatabaseStatements::HasKey, hasKeySql_, bookmark))
+            throw RuntimeError(dberr::NotABookmark, source, "Not a valid bookmark.");
+        moveToKey(bookmark, At::Row);
+        return;
+    }
     const auto at = std::find(keys_.begin(), keys_.end(), bookmark);
     if (at == keys_.end())
         throw RuntimeError(dberr::NotABookmark, source, "Not a valid bookmark.");
@@ -106,9 +201,8 @@ void Recordset::requireCurrent() const {
 const std::vector<QVariant>& Recordset::row() const {
     requireCurrent();
     if (!row_) {
-        Query q(*connection_, DatabaseStatements::SelectRow.name,
-                QString::fromUtf8(DatabaseStatements::SelectRow.sql).arg(quoteIdentifier(schema_.name)), source);
-        q.bindInteger(1, keys_[std::size_t(position_)]);
+        Query q(*connection_, DatabaseStatements::SelectRow.name, selectRowSql_, source, Query::Kept{});
+        q.bindInteger(1, currentKey());
         if (!q.step())
             throw RuntimeError(dberr::RecordDeleted, source, "Record is deleted.");
         std::vector<QVariant> values;
@@ -169,44 +263,69 @@ void Recordset::update() {
     const std::vector<std::optional<QVariant>> values = std::move(*newRow_);
     newRow_.reset();
 
-    QStringList names, places;
     std::vector<std::size_t> filled;
+    std::uint64_t mask = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!values[i])
             continue;
         filled.push_back(i);
-        names << quoteIdentifier(schema_.columns[i].name);
-        places << QStringLiteral("?%1").arg(filled.size());
+        if (i < 64)
+            mask |= std::uint64_t(1) << i;
     }
-    const QString table = quoteIdentifier(schema_.name);
     if (filled.empty()) {
         Query q(*connection_, DatabaseStatements::InsertDefaultRow.name,
-                QString::fromUtf8(DatabaseStatements::InsertDefaultRow.sql).arg(table), source);
+                QString::fromUtf8(DatabaseStatements::InsertDefaultRow.sql).arg(quoteIdentifier(schema_.name)), source);
         q.run();
     } else {
-        Query q(*connection_, DatabaseStatements::InsertRow.name,
-                QString::fromUtf8(DatabaseStatements::InsertRow.sql).arg(table, names.join(u", "), places.join(u", ")),
-                source);
+        Query q(*connection_, DatabaseStatements::InsertRow.name, insertSql(mask, filled), source, Query::Kept{});
         for (std::size_t n = 0; n < filled.size(); ++n)
             TableSchema::bindStorage(q, int(n) + 1, *values[filled[n]]);
         q.run();
     }
     // The current row does not change: a recordset past its end stays past its (new) end.
+    if (byKey_) {
+        empty_ = false;
+        if (count_)
+            ++*count_;
+        return;
+    }
     const bool pastEnd = !onDeleted_ && position_ >= int(keys_.size());
     keys_.push_back(sqlite3_last_insert_rowid(connection_->handle()));
     if (pastEnd)
         position_ = int(keys_.size());
 }
 
+const QByteArray& Recordset::insertSql(std::uint64_t filled, const std::vector<std::size_t>& columns) {
+    // A table of more than 64 fields has no one mask for its set of fields: its text is made every time.
+    if (insertFilled_ == filled && schema_.columns.size() <= 64)
+        return insertSql_;
+    QStringList names, places;
+    for (std::size_t i : columns) {
+        names << quoteIdentifier(schema_.columns[i].name);
+        places << QStringLiteral("?%1").arg(names.size());
+    }
+    insertSql_ = QString::fromUtf8(DatabaseStatements::InsertRow.sql)
+                     .arg(quoteIdentifier(schema_.name), names.join(u", "), places.join(u", "))
+                     .toUtf8();
+    insertFilled_ = filled;
+    return insertSql_;
+}
+
 void Recordset::deleteCurrent() {
     requireCurrent();
-    Query q(*connection_, DatabaseStatements::DeleteRow.name,
-            QString::fromUtf8(DatabaseStatements::DeleteRow.sql).arg(quoteIdentifier(schema_.name)), source);
-    q.bindInteger(1, keys_[std::size_t(position_)]);
+    Query q(*connection_, DatabaseStatements::DeleteRow.name, deleteRowSql_, source, Query::Kept{});
+    q.bindInteger(1, currentKey());
     q.run();
-    keys_.erase(keys_.begin() + position_);
     onDeleted_ = true;
     row_.reset();
+    if (byKey_) {
+        // A row deleted meanwhile by another statement is not taken off the count twice.
+        if (count_ && sqlite3_changes(connection_->handle()) > 0)
+            --*count_;
+        empty_ = !findKey(DatabaseStatements::FirstKey, firstSql_);
+        return;
+    }
+    keys_.erase(keys_.begin() + position_);
 }
 
 } // namespace vellumo

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <utility>
+
 namespace vellumo {
 
 namespace {
@@ -59,7 +62,17 @@ SqliteConnection::SqliteConnection(const QString& path, Mode mode) : path_(path)
 }
 
 SqliteConnection::~SqliteConnection() {
+    for (const auto& [sql, k] : kept_)
+        sqlite3_finalize(k.stmt);
     sqlite3_close_v2(db_);
+}
+
+SqliteConnection::Kept* SqliteConnection::lend(const QByteArray& sql) const {
+    Kept& k = kept_[sql.toStdString()];
+    if (k.lent)
+        return nullptr;
+    k.lent = true;
+    return &k;
 }
 
 void SqliteConnection::fail(int rc, const char* source, const QString& what) const {
@@ -72,26 +85,49 @@ void SqliteConnection::fail(int rc, const char* source, const QString& what) con
 
 Query::Query(const SqliteConnection& connection, const Statement& statement, const char* source)
     : connection_(connection), name_(statement.name), source_(source) {
-    prepare(QString::fromUtf8(statement.sql));
+    prepare(QByteArray::fromRawData(statement.sql, qsizetype(std::strlen(statement.sql))), 0);
 }
 
 Query::Query(const SqliteConnection& connection, const char* name, const QString& sql, const char* source)
     : connection_(connection), name_(name), source_(source) {
-    prepare(sql);
+    prepare(sql.toUtf8(), 0);
+}
+
+Query::Query(const SqliteConnection& connection, const char* name, const QByteArray& sql, const char* source, Kept)
+    : connection_(connection), name_(name), source_(source) {
+    kept_ = connection_.lend(sql);
+    if (kept_ && kept_->stmt) {
+        stmt_ = kept_->stmt;
+        return;
+    }
+    try {
+        prepare(sql, kept_ ? SQLITE_PREPARE_PERSISTENT : 0);
+    } catch (...) {
+        if (kept_)
+            kept_->lent = false;
+        throw;
+    }
+    if (kept_)
+        kept_->stmt = stmt_;
 }
 
 Query::~Query() {
-    sqlite3_finalize(stmt_);
+    if (kept_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        kept_->lent = false;
+    } else {
+        sqlite3_finalize(stmt_);
+    }
 }
 
-void Query::prepare(const QString& sql) {
-    const QByteArray utf8 = sql.toUtf8();
+void Query::prepare(const QByteArray& utf8, unsigned flags) {
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(connection_.handle(), utf8.constData(), int(utf8.size()), 0, &stmt_, &tail);
+    const int rc = sqlite3_prepare_v3(connection_.handle(), utf8.constData(), int(utf8.size()), flags, &stmt_, &tail);
     if (rc != SQLITE_OK)
         connection_.fail(rc, source_, QString::fromLatin1(name_));
     // One statement per Query: a second one in the text would otherwise be silently dropped.
-    if (stmt_ == nullptr || !QByteArray(tail).trimmed().isEmpty()) {
+    if (stmt_ == nullptr || !QByteArray(tail, utf8.constData() + utf8.size() - tail).trimmed().isEmpty()) {
         // Thrown from the constructor: the destructor will not run to finalise it.
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -106,11 +142,12 @@ void Query::bindNull(int index) {
 }
 
 void Query::bindText(int index, const QString& value) {
-    const QByteArray utf8 = value.toUtf8();
+    texts_.push_back(value.toUtf8());
+    const QByteArray& utf8 = texts_.back();
     // An empty text stays an empty text, never a NULL.
     const char* data = utf8.isNull() ? "" : utf8.constData();
-    if (const int rc =
-            sqlite3_bind_text64(stmt_, index, data, sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // Bound where it lies: the Query holds the bytes until the statement is reset or finalised.
+    if (const int rc = sqlite3_bind_text64(stmt_, index, data, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
         rc != SQLITE_OK)
         connection_.fail(rc, source_, QString::fromLatin1(name_));
 }

@@ -4,6 +4,11 @@
 // named statements of DatabaseStatements through Query, asks the fault hook before every open and
 // step, and turns every engine failure into a RuntimeError with a database error number.
 //
+// The statements a recordset runs for every row (read one row, add one, move by key) are prepared
+// once and kept, by their text, for the life of the connection: preparing costs more than running
+// them. A kept statement lent to a Query comes back reset, its values unbound; when it is already
+// lent (a Query inside another's use of the same text), the second Query prepares its own.
+//
 // Error numbers raised by the database layer (source "Database" or "Recordset"):
 //   3000 other engine error          3020 field set without AddNew     3021 no current record
 //   3022 duplicate value             3024 file not found               3043 disk or I/O error
@@ -19,6 +24,9 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,16 +58,31 @@ public:
     [[noreturn]] void fail(int rc, const char* source, const QString& what) const;
 
 private:
+    friend class Query;
+    struct Kept {
+        sqlite3_stmt* stmt = nullptr;
+        bool lent = false;
+    };
+    // The kept statement of this text, or nullptr when it is lent already (lend marks it lent).
+    Kept* lend(const QByteArray& sql) const;
+
     sqlite3* db_ = nullptr;
     QString path_;
+    // Node-based, so that a lent statement stays where it is while others are added.
+    mutable std::unordered_map<std::string, Kept> kept_;
 };
 
-// Query: one prepared statement, reset and finalised when it goes. Values bind by position from 1.
+// Query: one prepared statement, reset and finalised when it goes (or given back to the connection,
+// for a kept one). Values bind by position from 1; a text is bound where it lies, so it is held by the
+// Query until the statement is reset.
 class Query {
 public:
     Query(const SqliteConnection& connection, const Statement& statement, const char* source = "Database");
     // A statement whose %1, %2, ... have been filled with quoted identifiers.
     Query(const SqliteConnection& connection, const char* name, const QString& sql, const char* source);
+    // The same, in UTF-8, prepared once and kept by the connection (see SqliteConnection).
+    struct Kept {};
+    Query(const SqliteConnection& connection, const char* name, const QByteArray& sql, const char* source, Kept);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -81,11 +104,13 @@ public:
     QVariant value(int column) const;
 
 private:
-    void prepare(const QString& sql);
+    void prepare(const QByteArray& sql, unsigned flags);
     const SqliteConnection& connection_;
     const char* name_;
     const char* source_;
     sqlite3_stmt* stmt_ = nullptr;
+    SqliteConnection::Kept* kept_ = nullptr;
+    std::vector<QByteArray> texts_; // the bound texts, until the statement is reset
 };
 
 } // namespace vellumo

@@ -1,5 +1,6 @@
 #include "platform/store/table_schema.h"
 
+#include "platform/runtime/local_clock.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/database_statements.h"
 #include "platform/store/sqlite_connection.h"
@@ -59,7 +60,8 @@ TableSchema TableSchema::load(const SqliteConnection& connection, const QString&
 
 int TableSchema::columnIndex(const QString& field, const char* source) const {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].name.compare(field, Qt::CaseInsensitive) == 0)
+        // Names of another length never match (the comparison folds one character at a time).
+        if (columns[i].name.size() == field.size() && columns[i].name.compare(field, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     throw RuntimeError(dberr::FieldNotFound, QString::fromLatin1(source),
@@ -67,7 +69,30 @@ int TableSchema::columnIndex(const QString& field, const char* source) const {
 }
 
 QString TableSchema::dateText(const QDateTime& when) {
-    return when.toLocalTime().toString(dateFormat);
+    // A time already at the local offset of its instant (LocalClock's, which is UTC's where the zone is
+    // UTC) is written as it stands: converting it would ask the zone rules again for every row.
+    const Qt::TimeSpec spec = when.timeSpec();
+    const bool local =
+        spec == Qt::LocalTime || ((spec == Qt::OffsetFromUTC || spec == Qt::UTC) &&
+                                  LocalClock::keptOffsetAt(when.toMSecsSinceEpoch()) == when.offsetFromUtc());
+    const QDateTime at = local ? when : when.toLocalTime();
+    const QDate day = at.date();
+    if (day.year() < 1 || day.year() > 9999)
+        return at.toString(dateFormat);
+    // The fixed form by hand: QDateTime::toString reads its pattern anew each time.
+    const QTime time = at.time();
+    char16_t text[19] = {0, 0, 0, 0, u'-', 0, 0, u'-', 0, 0, u'T', 0, 0, u':', 0, 0, u':', 0, 0};
+    auto digits = [&text](int at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    digits(0, day.year(), 4);
+    digits(5, day.month(), 2);
+    digits(8, day.day(), 2);
+    digits(11, time.hour(), 2);
+    digits(14, time.minute(), 2);
+    digits(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 QVariant TableSchema::storage(const QVariant& value, ColumnInfo::Kind kind, const char* source) {

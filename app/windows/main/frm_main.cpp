@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vellumo {
@@ -223,7 +224,8 @@ void frmMain::showMessages() {
     if (!DataDB)
         return;
     connect(DataDB, &Recordset::Reposition, this, [this] { DataDB_Reposition(); });
-    if (DataDB->recordCount() > 0)
+    // Any row at all (both ends at once only when there is none): counting them all is not needed.
+    if (!(DataDB->bof() && DataDB->eof()))
         navigation_->ShowNewest();
 }
 
@@ -353,17 +355,13 @@ void frmMain::f_cSystray_BalloonClick() {
     f_cSystray_MouseDblClick(1);
 }
 
-// The server writes a reply once the request's handler has returned: head and body at once when the
-// socket takes them (the usual case), else as the peer reads them. A job posted from inside the handler
-// (here twice: the loop runs what was posted during a pass of posted events in the next pass) therefore
-// runs after that write.
+// The server writes a reply once the request's handler has returned, so a job run from a timer runs
+// after that write. The job runs a frame after it is asked for (and several asked for within that frame,
+// once): the display keeps up with what a person can see, and a peer sending message after message
+// does not find its next request waiting behind a show that runs each time its reply has left.
 void frmMain::afterReplyLeaves(std::function<void()> job) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, job = std::move(job)]() mutable {
-            QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    static constexpr int frameMs = 16;
+    QTimer::singleShot(frameMs, this, std::move(job));
 }
 
 } // namespace vellumo

@@ -148,7 +148,7 @@ void frmMain::DataDB_Reposition() {
     if (!navigation_->Reposition()) {
         // Nothing left to show (the last message deleted, or purged): the fields and the viewer show
         // nothing rather than a message that is gone.
-        if (!DataDB || DataDB->recordCount() == 0) {
+        if (!DataDB || (DataDB->bof() && DataDB->eof())) {
             clearMessage();
             setMessageButtons(false);
         }

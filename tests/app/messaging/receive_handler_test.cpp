@@ -471,6 +471,19 @@ TEST_F(ReceiveHandlerTest, ReadsTheSettingsAtEachRequest) {
               200);
 }
 
+// A key header sent again unchanged is not deciphered again, but it is checked against the key in
+// force: a new key refuses it, and the old one back accepts it again.
+TEST_F(ReceiveHandlerTest, TheSameKeyHeaderAgainIsCheckedAgainstTheKeyInForce) {
+    const HeaderCollection headers = headersFor(Auth::KeyHeader);
+    EXPECT_EQ(post(QStringLiteral("/TEST"), headers, QByteArray()).status, 200);
+    EXPECT_EQ(post(QStringLiteral("/TEST"), headers, QByteArray()).status, 200);
+    const QString key = settings.Key;
+    settings.Key = EncryptWithFixedKey(QStringLiteral("une autre clé"));
+    EXPECT_EQ(post(QStringLiteral("/TEST"), headers, QByteArray()).status, 401);
+    settings.Key = key;
+    EXPECT_EQ(post(QStringLiteral("/TEST"), headers, QByteArray()).status, 200);
+}
+
 TEST(ReceiveHandlerKeys, TwoInstallationsThatNeverSetAKeyAgree) {
     test::ScriptedUiHooks hooks;
     ScopedUiHooks scopedHooks(hooks);

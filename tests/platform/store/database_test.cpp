@@ -1,7 +1,10 @@
+#include "platform/runtime/local_clock.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/database.h"
+#include "platform/store/database_faults.h"
 #include "platform/store/sqlite_connection.h"
 #include "tests/support/scoped_database_fault.h"
+#include "tests/support/scoped_environment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <ctime>
 
 namespace vellumo {
 namespace {
@@ -92,9 +97,24 @@ TEST_F(DatabaseTest, ReadsInTheOrderAsked) {
     EXPECT_EQ(titles("SELECT * FROM Notes WHERE Stamp < #2026-03-03# ORDER BY Stamp"), QStringList({"c", "b"}));
 }
 
-TEST_F(DatabaseTest, AddKeepsTheCurrentRowAndAppendsTheNewOne) {
+// The behaviour of a recordset is the same whether it finds its rows through the table's key (in the
+// counter's order) or keeps the keys it read (any other order); the titles sort as the counter does.
+struct Order {
+    const char* name;
+    const char* source;
+};
+
+class DatabaseOrders : public DatabaseTest, public ::testing::WithParamInterface<Order> {};
+
+INSTANTIATE_TEST_SUITE_P(Recordsets, DatabaseOrders,
+                         ::testing::Values(Order{"ByCounter", "SELECT * FROM Notes ORDER BY Id"},
+                                           Order{"ByTable", "Notes"},
+                                           Order{"ByTitle", "SELECT * FROM Notes ORDER BY Title"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DatabaseOrders, AddKeepsTheCurrentRowAndAppendsTheNewOne) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     add(*rs, "first", at(1, 8, 0, 0));
     EXPECT_TRUE(rs->bof()); // was empty: no current row until a move
     EXPECT_EQ(rs->recordCount(), 1);
@@ -142,9 +162,9 @@ TEST_F(DatabaseTest, FieldErrorsAreClear) {
     EXPECT_EQ(errorOf([&] { db.openRecordset("SELECT * FROM Notes ORDER BY Nope"); }), dberr::FieldNotFound);
 }
 
-TEST_F(DatabaseTest, MovesReachBofAndEofOnceAndNotifyEveryReposition) {
+TEST_P(DatabaseOrders, MovesReachBofAndEofOnceAndNotifyEveryReposition) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b", "c"})
         add(*rs, t, at(1, 0, 0, 0));
     int repositions = 0;
@@ -167,10 +187,10 @@ TEST_F(DatabaseTest, MovesReachBofAndEofOnceAndNotifyEveryReposition) {
     EXPECT_EQ(repositions, 6);
 }
 
-TEST_F(DatabaseTest, RepositionHandlerMayMoveAgain) {
+TEST_P(DatabaseOrders, RepositionHandlerMayMoveAgain) {
     // The viewer's way: past the end it moves back to the last row from inside the notification.
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b"})
         add(*rs, t, at(1, 0, 0, 0));
     QStringList shown;
@@ -189,9 +209,9 @@ TEST_F(DatabaseTest, RepositionHandlerMayMoveAgain) {
     EXPECT_EQ(shown, QStringList({"b", "b", "a", "a"}));
 }
 
-TEST_F(DatabaseTest, DeleteLeavesTheRowDeletedUntilTheNextMove) {
+TEST_P(DatabaseOrders, DeleteLeavesTheRowDeletedUntilTheNextMove) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b", "c"})
         add(*rs, t, at(1, 0, 0, 0));
     rs->moveFirst();
@@ -211,9 +231,9 @@ TEST_F(DatabaseTest, DeleteLeavesTheRowDeletedUntilTheNextMove) {
     EXPECT_EQ(titles("Notes"), QStringList());
 }
 
-TEST_F(DatabaseTest, ABookmarkComesBackToItsRowWhereverThePositionWent) {
+TEST_P(DatabaseOrders, ABookmarkComesBackToItsRowWhereverThePositionWent) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b"})
         add(*rs, t, at(1, 0, 0, 0));
     rs->moveFirst();
@@ -236,9 +256,9 @@ TEST_F(DatabaseTest, ABookmarkComesBackToItsRowWhereverThePositionWent) {
     EXPECT_EQ(errorOf([&] { rs->bookmark(); }), dberr::NoCurrentRecord);
 }
 
-TEST_F(DatabaseTest, RowsDeletedElsewhereReadAsDeletedUntilRequery) {
+TEST_P(DatabaseOrders, RowsDeletedElsewhereReadAsDeletedUntilRequery) {
     Database db = Database::open(path);
-    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto rs = db.openRecordset(GetParam().source);
     for (const char* t : {"a", "b"})
         add(*rs, t, at(1, 0, 0, 0));
     rs->moveFirst();
@@ -250,6 +270,62 @@ TEST_F(DatabaseTest, RowsDeletedElsewhereReadAsDeletedUntilRequery) {
     EXPECT_EQ(repositions, 1);
     EXPECT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->text("Title"), "b");
+}
+
+// Opening the table in its counter's order and moving to the newest row takes as many steps of
+// statements with a thousand rows as with one: nothing grows with the history.
+TEST_F(DatabaseTest, OpeningInTheCounterOrderReadsNoRowsButTheOnesShown) {
+    auto stepsToOpenAndShowNewest = [this](int rows) {
+        {
+            Database db = Database::open(path);
+            db.execute("DELETE * FROM Notes");
+            auto rs = db.openRecordset("Notes");
+            for (int i = 0; i < rows; ++i)
+                add(*rs, QString::number(i), at(1, 0, 0, 0));
+        }
+        Database db = Database::open(path);
+        int steps = 0;
+        DatabaseFaults::install([&steps](std::string_view) {
+            ++steps;
+            return 0;
+        });
+        auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+        rs->moveLast();
+        const QString newest = rs->text("Title");
+        DatabaseFaults::clear();
+        EXPECT_EQ(newest, QString::number(rows - 1));
+        return steps;
+    };
+    EXPECT_EQ(stepsToOpenAndShowNewest(1000), stepsToOpenAndShowNewest(1));
+}
+
+// The count is the table's, counted when asked and kept by the recordset's own adds and deletes.
+TEST_F(DatabaseTest, TheCountOfARecordsetInTheCounterOrder) {
+    Database db = Database::open(path);
+    {
+        auto rs = db.openRecordset("Notes");
+        for (const char* t : {"a", "b", "c", "d"})
+            add(*rs, t, at(1, 0, 0, 0));
+    }
+    EXPECT_EQ(db.execute("DELETE * FROM Notes WHERE Title = 'b'"), 1);
+    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    EXPECT_FALSE(rs->singleRow());
+    EXPECT_EQ(rs->recordCount(), 3);
+    add(*rs, "e", at(1, 0, 0, 0));
+    EXPECT_EQ(rs->recordCount(), 4);
+    rs->moveFirst();
+    rs->moveNext(); // over the gap that b left
+    EXPECT_EQ(rs->text("Title"), "c");
+    rs->deleteCurrent();
+    EXPECT_EQ(rs->recordCount(), 3);
+    rs->movePrevious();
+    EXPECT_EQ(rs->text("Title"), "a");
+    rs->moveLast();
+    EXPECT_EQ(rs->text("Title"), "e");
+    rs->movePrevious();
+    EXPECT_EQ(rs->text("Title"), "d");
+    EXPECT_EQ(db.execute("DELETE * FROM Notes WHERE Title <> 'e'"), 2);
+    EXPECT_TRUE(db.openRecordset("Notes")->singleRow());
 }
 
 TEST_F(DatabaseTest, TextsOfAnyLengthAndCharacterComeBackUnchanged) {
@@ -286,6 +362,106 @@ TEST_F(DatabaseTest, DatesAreStoredAsIsoLocalTimeToTheSecond) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "2026-03-01T23:59:59");
     sqlite3_finalize(stmt);
     sqlite3_close(raw);
+}
+
+// A date at any offset is written as the local wall-clock time of its instant, in a zone with summer time.
+struct StoredDate {
+    const char* name;
+    QDateTime value;
+    const char* stored;
+};
+
+class DatabaseDates : public DatabaseTest, public ::testing::WithParamInterface<StoredDate> {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        env.set("TZ", QByteArray("Europe/Paris"));
+        tzset();
+        LocalClock::zoneChanged();
+        LocalClock::now(); // the offset of today is kept, as after a first receipt
+    }
+    void TearDown() override { LocalClock::zoneChanged(); }
+    test::ScopedEnvironment env;
+};
+
+TEST_P(DatabaseDates, AreStoredAsTheLocalTimeOfTheirInstant) {
+    Database db = Database::open(path);
+    auto rs = db.openRecordset("Notes");
+    add(*rs, "a", GetParam().value);
+    rs->moveFirst();
+    EXPECT_EQ(rs->text("Stamp"), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, DatabaseDates,
+    ::testing::Values(
+        StoredDate{"LocalSummer", QDateTime(QDate(2026, 7, 1), QTime(14, 0), Qt::LocalTime), "2026-07-01T14:00:00"},
+        StoredDate{"UtcSummer", QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC), "2026-07-01T14:00:00"},
+        StoredDate{"UtcWinter", QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC), "2026-01-15T13:00:00"},
+        StoredDate{"WinterOffsetInSummer", QDateTime(QDate(2026, 7, 1), QTime(13, 0), Qt::OffsetFromUTC, 3600),
+                   "2026-07-01T14:00:00"},
+        StoredDate{"SummerOffsetInWinter", QDateTime(QDate(2026, 1, 15), QTime(13, 0), Qt::OffsetFromUTC, 7200),
+                   "2026-01-15T12:00:00"},
+        StoredDate{"FarAhead", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::LocalTime),
+                   "9999-12-31T23:59:59"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseTest, TheClockOfTheReceiptIsStoredAsTheLocalTime) {
+    test::ScopedEnvironment env;
+    env.set("TZ", QByteArray("Asia/Kolkata"));
+    tzset();
+    LocalClock::zoneChanged();
+    Database db = Database::open(path);
+    auto rs = db.openRecordset("Notes");
+    const QDateTime now = LocalClock::now();
+    add(*rs, "a", now);
+    rs->moveFirst();
+    EXPECT_EQ(rs->text("Stamp"),
+              QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::LocalTime).toString("yyyy-MM-ddTHH:mm:ss"));
+    LocalClock::zoneChanged();
+}
+
+// Each set of fields gets its own statement: a row never takes the fields of the add before it.
+TEST_F(DatabaseTest, RowsAddedWithDifferentFieldsKeepTheirOwn) {
+    Database db = Database::open(path);
+    auto rs = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    auto addOnly = [&](const char* field, const QString& value) {
+        rs->addNew();
+        rs->setField(field, value);
+        rs->update();
+    };
+    addOnly("Title", "t1");
+    addOnly("Body", "b2");
+    add(*rs, "t3", at(1, 0, 0, 0), "b3");
+    addOnly("Title", "t4");
+    QStringList rows;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        rows << rs->text("Title") + "/" + rs->text("Body") + "/" + rs->text("FROM");
+    EXPECT_EQ(rows, QStringList({"t1//", "/b2/", "t3/b3/PC-t3", "t4//"}));
+}
+
+// A statement that a row read is using is not lent to a read that runs meanwhile (here from inside
+// the step, where the fault hook is asked): each gets its own row.
+TEST_F(DatabaseTest, AReadInsideAnotherReadOfTheSameTableGetsItsOwnRow) {
+    Database db = Database::open(path);
+    auto outer = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    add(*outer, "a", at(1, 0, 0, 0));
+    add(*outer, "b", at(1, 0, 0, 0));
+    auto inner = db.openRecordset("SELECT * FROM Notes ORDER BY Id");
+    outer->moveFirst();
+    inner->moveLast();
+    QString innerTitle;
+    DatabaseFaults::install([&](std::string_view step) {
+        if (step == "SelectRow" && innerTitle.isEmpty()) {
+            innerTitle = QStringLiteral("reading");
+            innerTitle = inner->text("Title");
+        }
+        return 0;
+    });
+    const QString outerTitle = outer->text("Title");
+    DatabaseFaults::clear();
+    EXPECT_EQ(outerTitle, "a");
+    EXPECT_EQ(innerTitle, "b");
 }
 
 TEST_F(DatabaseTest, DefinitionsRunOneStatementOnly) {
