@@ -7,7 +7,7 @@
 #   - inside app/, a room includes only the rooms below it:
 #       core       core
 #       store      store, core
-#       messaging  messaging, core
+#       messaging  messaging, store, core
 #       ui         ui, core
 #       station    station, messaging, store, core
 #       windows    every room
@@ -40,7 +40,7 @@ allowed_project_includes() { # <file> -> regex of the project folders it may inc
         launcher/*) echo '^(platform|operations_fichiers|launcher)/' ;;
         app/core/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/core)/' ;;
         app/store/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(store|core))/' ;;
-        app/messaging/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(messaging|core))/' ;;
+        app/messaging/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(messaging|store|core))/' ;;
         app/ui/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(ui|core))/' ;;
         app/station/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(station|messaging|store|core))/' ;;
         *) echo '.' ;;

@@ -1,6 +1,6 @@
 #pragma once
-// frmToSend: the sender of one message to one station. The compose window takes a free send slot,
-// creates a frmToSend in it, fills the public variables and calls Send once. The sender has nothing to
+// frmToSend: the sender of one message to one station. The Outbox takes a free send slot, creates a
+// frmToSend in it, fills the public variables and calls Send once. The sender has nothing to
 // show, so it is a plain QObject, not a window. It posts the peer message through its own
 // AsyncRequest (Req) and reports on the main window's status line and in tray balloons
 // (SenderReports). It lives until exactly one of: the unresolved-name exit of Send,

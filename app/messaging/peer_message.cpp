@@ -1,6 +1,7 @@
 #include "app/messaging/peer_message.h"
 
 #include "cipher/mod_crypt_carrowmere.h"
+#include "http_server/goss_client.h"
 #include "http_server/utf8_codec.h"
 #include "platform/runtime/windows1252.h"
 
@@ -11,6 +12,9 @@
 #include <array>
 
 namespace vellumo {
+
+static_assert(PeerMessage::MaxBodyBytes == GossClient::MaxBodyBytes,
+              "a sender's cap is what the receiving server takes");
 
 namespace {
 

@@ -22,7 +22,7 @@
 //   enciphered  | "CRYPT-----" EncryptWithFixedKey(plain form)   (upper-case hexadecimal)
 //
 // No field is escaped: a field holding "#Separator#" makes the body unreadable (more than five
-// pieces), which the receiver refuses; the compose window refuses such a message before sending. A
+// pieces), which the receiver refuses; the Outbox refuses such a message before sending. A
 // receiver takes either form whatever its own settings.
 //
 // KeyHeader, the request header that proves the access key:
@@ -46,6 +46,9 @@ namespace vellumo {
 struct PeerMessage {
     static QString Separator() { return QStringLiteral("#Separator#"); }
     static QString CryptPrefix() { return QStringLiteral("CRYPT-----"); }
+    // The largest body a receiving station takes: its server's cap on a request body. A longer one
+    // is refused (or cut) there, so a sender does not post it.
+    static constexpr qint64 MaxBodyBytes = 32 * 1024 * 1024;
 
     QString FROM;
     QString OnDate;

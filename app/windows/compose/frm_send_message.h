@@ -2,9 +2,10 @@
 // frmSendMessage: the compose window. A line of recipients (`Text1`, names each followed by ";"), the
 // rich-text editor with its formatting bar, colour buttons for the selection, an emoticon panel that
 // slides up over the lower part of the window, and a toolbar: send, network browser, cut, copy,
-// paste, emoticons, quit. Send stores one row in table Sended and starts one frmToSend per recipient
-// in a free send slot; the senders report through the main window's SenderReports and outlive this
-// window, which closes right after the last of them is started.
+// paste, emoticons, quit. Send hands the message to an Outbox (app/messaging), which stores one row in
+// table Sended and starts one frmToSend per recipient in a free send slot; the senders report through
+// the main window's SenderReports and outlive this window, which closes right after the last of them
+// is started.
 //
 // Made afresh each time it is shown, by the main window (compose, reply, reply to all), and deleted
 // when it closes (WA_DeleteOnClose). The module state, the control loader, the reports, the LAN
@@ -24,6 +25,8 @@
 //
 // Geometry in twips as designed (15 a pixel): the panel's top edge is 6120 when hidden and 3015 when
 // shown; a slide moves it one twip at a time and lets the event loop run after each step.
+
+#include "app/messaging/peer_message.h"
 
 #include <QPointer>
 #include <QString>
@@ -110,18 +113,18 @@ public:
     void TransferCheckedRecipients();
     void cmdErase_Click();
     void Text1_ShowRecipientSource();
-    // Refused at once, before anything is stored or sent, when the body would pass the receiving
-    // server's cap (GossClient::MaxBodyBytes): box text 101 (DefaultTooLargeText, %1 the body and %2
-    // the cap in MB), title text 31, exclamation icon; the window stays open.
+    // The send itself is the Outbox's; this shows what it refused, each in a box with title text 31
+    // and the exclamation icon, the window staying open: a field holding the separator (text 41), a
+    // body over MaxBodyBytes (text 101, DefaultTooLargeText, %1 the body and %2 the cap in MB), no
+    // free send slot (text 30). Otherwise the window closes, and IconizeAfterSend hides the main one.
     void SendToRecipients();
     static QString DefaultTooLargeText();
     // Whether a paste adding addedRtfBytes of RTF keeps the message within MaxBodyBytes; when not, box
     // text 125 (%1 the body it would make and %2 the cap in MB), title text 31, exclamation icon, and
     // the editor keeps the paste out.
     bool PasteFits(qint64 addedRtfBytes);
-    // The largest body the receiving stations take: their server's cap (tests make it smaller).
-    static qint64 ReceiverBodyCap();
-    qint64 MaxBodyBytes = ReceiverBodyCap();
+    // The largest body the receiving stations take (tests make it smaller).
+    qint64 MaxBodyBytes = PeerMessage::MaxBodyBytes;
     void AddCorrespondent(const QString& Name);
     void DeleteCorrespondent(const QString& Name);
 

@@ -3,15 +3,13 @@
 
 #include "app/core/mod_vellumo.h"
 #include "app/core/text_ids.h"
-#include "app/messaging/frm_to_send.h"
 #include "app/messaging/lan_server_source.h"
+#include "app/messaging/outbox.h"
 #include "app/messaging/peer_message.h"
-#include "app/messaging/send_outcomes.h"
 #include "app/store/message_store.h"
 #include "app/store/store_statements.h"
 #include "app/ui/push_button.h"
 #include "app/ui/recipients_line.h"
-#include "http_server/goss_client.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
@@ -30,18 +28,6 @@ namespace {
 // The favourites' file, made from its template when missing.
 Database openUsers(const modVellumo& state) {
     return MessageStore::openUsers(state.DataFolder(), state.ProgramFolder());
-}
-
-void addCorrespondent(const modVellumo& state, const QString& name) {
-    try {
-        Database db = openUsers(state);
-        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::UsersTable));
-        rs->addNew();
-        rs->setField(QStringLiteral("Name"), name);
-        rs->update();
-    } catch (const RuntimeError&) {
-        // A name the table refuses (already there) or a missing database: silently nothing.
-    }
 }
 
 // The hourglass on the screen and on one button while a source fills the list.
@@ -224,7 +210,7 @@ void frmSendMessage::Text1_ShowRecipientSource() {
 }
 
 void frmSendMessage::AddCorrespondent(const QString& Name) {
-    addCorrespondent(state_, Name);
+    Outbox(state_, reports_).AddCorrespondent(Name);
 }
 
 void frmSendMessage::DeleteCorrespondent(const QString& Name) {
@@ -234,10 +220,6 @@ void frmSendMessage::DeleteCorrespondent(const QString& Name) {
     } catch (const RuntimeError&) {
         // Silently nothing.
     }
-}
-
-qint64 frmSendMessage::ReceiverBodyCap() {
-    return GossClient::MaxBodyBytes;
 }
 
 QString frmSendMessage::DefaultTooLargeText() {
@@ -274,92 +256,41 @@ void frmSendMessage::SendToRecipients() {
     sending_ = true;
     QPointer<frmSendMessage> self(this);
 
-    // Everything the send needs is taken here: the senders let the event loop run, and this window
-    // may go meanwhile.
+    // Everything needed after the send is taken here: the senders let the event loop run, and this
+    // window may go meanwhile.
     modVellumo& state = state_;
-    SenderReports& reports = reports_;
     const QPointer<QWidget> mainWindow = mainWindow_;
     const std::function<void()> iconize = IconizeMainWindow;
-    const QString plain = TXTextControl1->plainText();
-    const QString rtf = TXTextControl1->rtfText();
     const QString line = Text1->text();
-    const QString station = state.Settings.LocalStationName;
-
-    // A field holding the separator would reach every peer as more than five pieces, and be refused:
-    // nothing is stored or sent, and the window stays open for the user to change it.
-    if (PeerMessage{station, QString(), line, plain, rtf}.HoldsSeparator()) {
-        ui().messageBox(
-            state.GetString(txt::HoldsSeparator, QStringLiteral("Ce message ne peut pas être envoyé : il contient le "
-                                                                "texte réservé « #Separator# ».|Retirez-le, puis "
-                                                                "envoyez à nouveau.")),
-            mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
-        if (self)
-            self->sending_ = false;
-        return;
-    }
-    // Every station's server takes bodies up to the same cap: a message beyond it would be stored here
-    // and then refused (or cut) by every recipient. It is refused here first, and the window stays
-    // open so that the user can shorten it.
-    const qint64 bodySize =
-        PeerMessage{station, PeerMessage::DateText(QDateTime::currentDateTime()), line, plain, rtf}.BodySize(
-            state.Settings.CryptAll);
-    if (bodySize > MaxBodyBytes) {
-        ui().messageBox(state.GetString(txt::MessageTooLarge, DefaultTooLargeText())
-                            .arg(megabytes(bodySize), megabytes(MaxBodyBytes)),
-                        mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
-        if (self)
-            self->sending_ = false;
-        return;
-    }
 
     // Every station the line names, once (the line itself is stored and sent as typed).
-    const QStringList stations = RecipientsLine::Stations(line);
+    Outbox outbox(state, reports_);
+    outbox.MaxBodyBytes = MaxBodyBytes;
+    const Outbox::Outcome sent =
+        outbox.Send(line, RecipientsLine::Stations(line), TXTextControl1->plainText(), TXTextControl1->rtfText());
 
-    // One row in Sended for the message. A store that fails loses the copy, not the message: the
-    // senders still go, and the failure goes to the event log.
-    try {
-        Database db = Database::open(state.DataFile(QString::fromLatin1(MessageStore::MessageDatabase)));
-        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
-        const QDateTime now = QDateTime::currentDateTime();
-        rs->addNew();
-        rs->setField(QStringLiteral("FROM"), station);
-        rs->setField(QStringLiteral("TO"), line);
-        rs->setField(QStringLiteral("OnDate"), PeerMessage::DateText(now));
-        rs->setField(QStringLiteral("SendedDate"), now);
-        rs->setField(QStringLiteral("Text"), plain);
-        rs->setField(QStringLiteral("RTF"), rtf);
-        rs->update();
-    } catch (const RuntimeError& e) {
-        ui().logEvent(EventLogType::Error, QStringLiteral("Vellumo"),
-                      QStringLiteral("Sent message not stored: ") + e.description());
-    }
-
-    // The senders of this message tell their outcomes together: none hides another.
-    const auto outcomes =
-        std::make_shared<SendOutcomes>(reports, state.Localisation, static_cast<int>(stations.size()));
-    int started = 0;
-    for (const QString& piece : stations) {
-        const int slot = state.Slots.FindFreeSendSlot();
-        if (slot < 0) {
-            outcomes->Truncate(started);
-            ui().messageBox(state.GetString(txt::NoFreeSender, QStringLiteral("Impossible d'envoyer le message.")),
-                            mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
-            if (self)
-                self->sending_ = false;
-            return;
+    // A refused message stays in the window for the user to change it; with no free slot, what was
+    // started goes on.
+    if (sent.result != Outbox::Result::Started) {
+        QString prompt;
+        switch (sent.result) {
+        case Outbox::Result::HoldsSeparator:
+            prompt = state.GetString(txt::HoldsSeparator,
+                                     QStringLiteral("Ce message ne peut pas être envoyé : il contient le texte réservé "
+                                                    "« #Separator# ».|Retirez-le, puis envoyez à nouveau."));
+            break;
+        case Outbox::Result::TooLarge:
+            prompt = state.GetString(txt::MessageTooLarge, DefaultTooLargeText())
+                         .arg(megabytes(sent.bodySize), megabytes(sent.cap));
+            break;
+        default:
+            prompt = state.GetString(txt::NoFreeSender, QStringLiteral("Impossible d'envoyer le message."));
+            break;
         }
-        auto* sender = new frmToSend(state.Settings, state.Localisation, state.Slots, reports);
-        state.Slots.Take(slot, sender);
-        sender->Index = static_cast<std::int16_t>(slot);
-        sender->UserTo = line;
-        sender->UserFrom = station;
-        sender->UserSendTo = piece;
-        sender->UserTextMessage = plain;
-        sender->UserRTFMessage = rtf;
-        sender->Outcomes = outcomes;
-        ++started;
-        sender->Send();
-        addCorrespondent(state, piece);
+        ui().messageBox(prompt, mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
+        if (self)
+            self->sending_ = false;
+        return;
     }
 
     if (self) {
