@@ -37,12 +37,10 @@
 // transport error are not shown: the first says less than text 40, the second is in English and names
 // no station. With Outcomes set (a message to several stations) the lines and balloons go through it.
 //
-// Texts by GetString number: 31 "Erreur", 35 "à reçu le message", 36 "n'a pas reçu le message",
-// 37 "ne semble pas connecté", 38 "ne présente pas son adress IP !", 40 "a refusé le message : la clé
-// d'accès n'est pas la même sur les deux postes", 68 "Erreur : ", 69 "Erreur réseau", 70 " ne semble pas
-// connecté !", 121 "n'accepte pas la connexion : Vellumo n'y est peut-être pas démarré" (refused), 122 "ne
-// répond pas dans le délai" (time-out), 123 "a coupé la connexion avant de répondre" (cut or unreadable
-// reply), 124 "ne peut pas être joint" (anything else).
+// Texts (app/core/text_ids.h): ErrorTitle, Delivered, NotDelivered, NotConnected, NoAddress, KeyRefused,
+// NetworkErrorPrefix, NetworkErrorTitle, NetworkNotConnected, and the causes of a failed connection:
+// ConnectionRefused (refused), NoAnswerInTime (time-out), ConnectionCut (cut or unreadable reply),
+// Unreachable (anything else).
 
 #include <QObject>
 #include <QString>
@@ -103,7 +101,7 @@ private:
                 const QString& balloonTitle = {}, int balloonIcon = 0);
     // What a transport error number means, after the station's name, in the interface language.
     QString networkCause(int number) const;
-    QString text(std::int16_t id, const QString& defaultText) const;
+    QString text(std::int16_t id) const;
 
     const AppSettings& settings_;
     const modLocalisation& localisation_;

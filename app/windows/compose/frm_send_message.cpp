@@ -102,8 +102,8 @@ frmSendMessage::frmSendMessage(modVellumo& state, ControlLoader& loader, SenderR
 
 frmSendMessage::~frmSendMessage() = default;
 
-QString frmSendMessage::text(std::int16_t id, const QString& defaultText) const {
-    return state_.GetString(id, defaultText);
+QString frmSendMessage::text(std::int16_t id) const {
+    return state_.GetString(id);
 }
 
 void frmSendMessage::beep() {

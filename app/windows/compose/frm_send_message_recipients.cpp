@@ -72,8 +72,7 @@ void frmSendMessage::setSourceButton1Visible(bool visible) {
 
 void frmSendMessage::Command1_Click(int Index) {
     SavedMode = Index == 2;
-    ListView1->setToolTip(
-        SavedMode ? text(txt::FavouritesToolTip, QStringLiteral("Clic droit pour supprimer un item...")) : QString());
+    ListView1->setToolTip(SavedMode ? text(txt::FavouritesToolTip) : QString());
     if (Command1[1]->isHidden()) {
         setSourceButton1Visible(true);
         return;
@@ -192,11 +191,8 @@ void frmSendMessage::ListView1_ItemClick(QListWidgetItem* Item) {
         return;
     const QString name = Item->text();
     QPointer<QListWidget> list(ListView1);
-    const int answer =
-        ui().messageBox(text(txt::RemoveFavouriteAsk, QStringLiteral("Voulez vous supprimer cet item de la liste ? ")) +
-                            QStringLiteral("\r\n") + name,
-                        mb::YesNo | mb::Question | mb::SystemModal,
-                        text(txt::RemoveFavouriteTitle, QStringLiteral("Supprimer un Item...")));
+    const int answer = ui().messageBox(text(txt::RemoveFavouriteAsk) + QStringLiteral("\r\n") + name,
+                                       mb::YesNo | mb::Question | mb::SystemModal, text(txt::RemoveFavouriteTitle));
     if (answer != mb::Yes || !list)
         return;
     // The item may have gone while the box was up; the one of that name goes.
@@ -241,8 +237,7 @@ qint64 frmSendMessage::ReceiverBodyCap() {
 }
 
 QString frmSendMessage::DefaultTooLargeText() {
-    return QStringLiteral("Ce message est trop volumineux pour être envoyé : %1 Mo, pour %2 Mo au plus."
-                          "|Raccourcissez le texte ou retirez des images.");
+    return QString::fromUtf8(txt::French(txt::MessageTooLarge));
 }
 
 namespace {
@@ -259,11 +254,8 @@ bool frmSendMessage::PasteFits(qint64 addedRtfBytes) {
     const qint64 size = now.BodySize(state_.Settings.CryptAll) + added;
     if (size <= MaxBodyBytes)
         return true;
-    ui().messageBox(text(txt::PasteTooLarge,
-                         QStringLiteral("Ce qui est collé rendrait le message trop volumineux pour être envoyé : %1 "
-                                        "Mo, pour %2 Mo au plus.|Rien n'a été collé."))
-                        .arg(megabytes(size), megabytes(MaxBodyBytes)),
-                    mb::Exclamation, text(txt::ErrorTitle, QStringLiteral("Erreur")));
+    ui().messageBox(text(txt::PasteTooLarge).arg(megabytes(size), megabytes(MaxBodyBytes)), mb::Exclamation,
+                    text(txt::ErrorTitle));
     return false;
 }
 
@@ -288,11 +280,7 @@ void frmSendMessage::SendToRecipients() {
     // A field holding the separator would reach every peer as more than five pieces, and be refused:
     // nothing is stored or sent, and the window stays open for the user to change it.
     if (PeerMessage{station, QString(), line, plain, rtf}.HoldsSeparator()) {
-        ui().messageBox(
-            state.GetString(txt::HoldsSeparator, QStringLiteral("Ce message ne peut pas être envoyé : il contient le "
-                                                                "texte réservé « #Separator# ».|Retirez-le, puis "
-                                                                "envoyez à nouveau.")),
-            mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
+        ui().messageBox(state.GetString(txt::HoldsSeparator), mb::Exclamation, state.GetString(txt::ErrorTitle));
         if (self)
             self->sending_ = false;
         return;
@@ -304,9 +292,8 @@ void frmSendMessage::SendToRecipients() {
         PeerMessage{station, PeerMessage::DateText(QDateTime::currentDateTime()), line, plain, rtf}.BodySize(
             state.Settings.CryptAll);
     if (bodySize > MaxBodyBytes) {
-        ui().messageBox(state.GetString(txt::MessageTooLarge, DefaultTooLargeText())
-                            .arg(megabytes(bodySize), megabytes(MaxBodyBytes)),
-                        mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
+        ui().messageBox(state.GetString(txt::MessageTooLarge).arg(megabytes(bodySize), megabytes(MaxBodyBytes)),
+                        mb::Exclamation, state.GetString(txt::ErrorTitle));
         if (self)
             self->sending_ = false;
         return;
@@ -342,8 +329,7 @@ void frmSendMessage::SendToRecipients() {
         const int slot = state.Slots.FindFreeSendSlot();
         if (slot < 0) {
             outcomes->Truncate(started);
-            ui().messageBox(state.GetString(txt::NoFreeSender, QStringLiteral("Impossible d'envoyer le message.")),
-                            mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
+            ui().messageBox(state.GetString(txt::NoFreeSender), mb::Exclamation, state.GetString(txt::ErrorTitle));
             if (self)
                 self->sending_ = false;
             return;

@@ -158,7 +158,7 @@ void frmMain::Form_Load() {
         ApplyLanguage(state_.Localisation, this, state_.Settings.CurrentLanguage);
     markCurrentLanguage();
     // What the viewer says under a message too large to be shown whole.
-    TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice, RichTextViewer::DefaultCutNotice()));
+    TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice));
 
     // 4. Nothing to browse yet; 6. then the station's messages, the newest shown.
     DataDB_Reposition();
@@ -239,19 +239,14 @@ void frmMain::mnuLocalize_Click(int Index) {
                                  state_.Settings.SettingsFile());
     if (caption == state_.Settings.CurrentLanguage)
         return;
-    ui().messageBox(
-        state_.GetString(txt::RestartForLanguage, QStringLiteral("You must relaunch Vellumo for the new language to be "
-                                                                 "available|Vellumo will stop and restart.")),
-        mb::Exclamation | mb::OkOnly, kTitle);
+    ui().messageBox(state_.GetString(txt::RestartForLanguage), mb::Exclamation | mb::OkOnly, kTitle);
     RestartRequested = true;
     mnuQuit_Click();
 }
 
 bool frmMain::askQuit() {
-    const QString prompt = state_.GetString(
-        txt::QuitAsk,
-        QStringLiteral("Êtes-vous sûr de vouloir quitter Vellumo ? |Vous ne pourrez plus recevoir de message."));
-    const QString title = state_.GetString(txt::QuitTitle, QStringLiteral("Quitter Vellumo ..."));
+    const QString prompt = state_.GetString(txt::QuitAsk);
+    const QString title = state_.GetString(txt::QuitTitle);
     return ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, title) == mb::Yes;
 }
 
@@ -337,9 +332,8 @@ void frmMain::announceArrival() {
         } catch (const RuntimeError&) {
         }
     }
-    ShowSystrayMessage(state_.GetString(txt::MessageArrivedFrom, QStringLiteral("Nouveau message de %1"))
-                           .replace(QStringLiteral("%1"), from),
-                       kTitle, kIconInformation);
+    ShowSystrayMessage(state_.GetString(txt::MessageArrivedFrom).replace(QStringLiteral("%1"), from), kTitle,
+                       kIconInformation);
     arrivalBalloon_ = true;
 }
 
