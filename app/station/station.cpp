@@ -57,7 +57,7 @@ QIcon Station::ProgramIcon(const QString& programFolder) {
 // ---- start-up -------------------------------------------------------------------------------------
 
 bool Station::Start() {
-    // 1. One copy per data folder; a second start asks this one for its window.
+    // The single copy: one per data folder; a second start asks this one for its window.
     if (!takeLock())
         return false;
     door_ = std::make_unique<RunningCopyDoor>();
@@ -72,15 +72,15 @@ bool Station::Start() {
         door_.reset();
     }
 
-    // 2., 3. The language, read only when a language file is there (the language menu then lists it),
-    // and its string table; 5. Port (with its registry copy), Key and the five flags.
+    // The settings: the language, read only when a language file is there (the language menu then
+    // lists it), and its string table; Port (with its registry copy), Key and the five flags.
     AppSettings& settings = state_.Settings;
     const bool hasLanguages = !state_.Localisation.Languages().isEmpty();
     settings.LoadAtStartUp(hasLanguages, state_.RegistryService);
     if (hasLanguages && !settings.CurrentLanguage.isEmpty())
         state_.Localisation.LoadStrings(settings.CurrentLanguage);
 
-    // 6. The message database.
+    // The message store.
     QString storeFailure;
     try {
         openMessageDatabase();
@@ -88,13 +88,13 @@ bool Station::Start() {
         storeFailure = e.description();
     }
 
-    // 7. The station's own name.
+    // The station's own name, FROM of what it sends.
     settings.LocalStationName = QHostInfo::localHostName();
 
-    // 8. The HTTP server.
+    // Listening: the HTTP server on the port.
     startServer();
 
-    // 9. The tray icon and its waiting balloon.
+    // The tray: the icon and its waiting balloon.
     createSystray();
 
     // The failures the station would otherwise keep to itself: the program keeps running in the tray.

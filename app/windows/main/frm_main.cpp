@@ -151,7 +151,7 @@ void frmMain::Form_Load() {
     // The station has run its steps (Station::Start): the lock, the settings with the language and its
     // string table, the store, the station's name, the server and the tray icon.
 
-    // 2. The language menu, 3. the window in the language.
+    // The language menu, and the window in the language.
     FillLanguageMenu();
     const bool hasLanguages = mnuLanguage->menuAction()->isVisible();
     if (hasLanguages && !state_.Settings.CurrentLanguage.isEmpty())
@@ -160,7 +160,7 @@ void frmMain::Form_Load() {
     // What the viewer says under a message too large to be shown whole.
     TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice));
 
-    // 4. Nothing to browse yet; 6. then the station's messages, the newest shown.
+    // The messages: nothing to browse yet, then the station's messages, the newest shown.
     DataDB_Reposition();
     showMessages();
 
@@ -173,14 +173,14 @@ void frmMain::Form_Load() {
         ShowSystrayMessage(reports.join(u'\n'), QString(), kIconError);
     }
 
-    // 10. The viewer only displays.
+    // The viewer only displays.
     TXTextControl1->setDisplayMode(true);
 
     // A tray whose host shows the icon's menu itself gets the tray menu.
     if (cSystray* tray = station_.systray())
         tray->SetMenu(mnuSystray);
 
-    // 11. Topmost when asked for, 12. and into the tray. The window is hidden at once, so it only
+    // Topmost when asked for, then into the tray. The window is hidden at once, so it only
     // takes the property here (showing it on the way would flash it on the desktop). A desktop without
     // a notification area would leave nothing to click: the window is shown there.
     if (state_.Settings.IsAlwaysOnTop)
