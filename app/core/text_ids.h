@@ -6,9 +6,9 @@
 // (the French default again), English.lng and French.lng; tests/app/core/language_files_test.cpp walks
 // this table through the three files.
 //
-// Ids 18, 19, 22 to 29, 39, 42 to 48, 74 to 89, 92 to 99, 102 to 119 and 128 to 132 are not used (110
-// to 119 are kept for the windows' keyboard and focus texts). The defaults are UTF-8, and stay as the
-// program has always shown them, misspellings included: stored language files were made from them.
+// Ids 18, 19, 22 to 29, 39, 42 to 49, 74 to 89, 92 to 99, 102 to 119 and 128 to 132 are not used (110
+// to 119 are kept for the windows' keyboard and focus texts). The defaults are UTF-8 and stay exactly
+// as the program has always shown them, misspellings included; Application.lng repeats them.
 
 #include <cstdint>
 
