@@ -28,19 +28,20 @@
 //                                         |                                               | title text 31, icon 3
 //   any other status                      | UserSendTo " " text 37 (192, no)              | status CRLF reason,
 //                                         |                                               | title text 31, icon 3
-//   transport error                       | UserSendTo " ne semble pas connecté !"        | "Erreur : " UserSendTo
-//                                         | (192, no)                                     | " " the cause (121 to
-//                                         |                                               | 124), "Erreur réseau",
+//   transport error                       | UserSendTo text 70 (192, no)                  | text 68 UserSendTo
+//                                         |                                               | " " the cause (121 to
+//                                         |                                               | 124), title text 69,
 //                                         |                                               | icon 2
 //
 // The peer's own reason for a 401 ("Utilisateur non autorisé !") and the socket's own description of a
 // transport error are not shown: the first says less than text 40, the second is in English and names
 // no station. With Outcomes set (a message to several stations) the lines and balloons go through it.
 //
-// Texts (app/core/text_ids.h): ErrorTitle, Delivered, NotDelivered, NotConnected, NoAddress, KeyRefused,
-// NetworkErrorPrefix, NetworkErrorTitle, NetworkNotConnected, and the causes of a failed connection:
-// ConnectionRefused (refused), NoAnswerInTime (time-out), ConnectionCut (cut or unreadable reply),
-// Unreachable (anything else).
+// The texts by id, named in app/core/text_ids.h: 31 ErrorTitle, 35 Delivered, 36 NotDelivered,
+// 37 NotConnected, 38 NoAddress, 40 KeyRefused, 68 NetworkErrorPrefix, 69 NetworkErrorTitle,
+// 70 NetworkNotConnected; the causes of a failed connection: 121 ConnectionRefused (refused),
+// 122 NoAnswerInTime (time-out), 123 ConnectionCut (cut or unreadable reply), 124 Unreachable
+// (anything else).
 
 #include <QObject>
 #include <QString>
