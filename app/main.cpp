@@ -72,11 +72,9 @@ int main(int argc, char** argv) {
     vellumo::ControlLoader loader(programFolder);
     // A document that no program opens, on a desktop that offers no chooser: the user is told.
     vellumo::setNoProgramNotice([&state](const QString& file) {
-        vellumo::ui().messageBox(state
-                                     .GetString(vellumo::txt::NoProgramForDocument,
-                                                QStringLiteral("Aucun programme ne sait ouvrir ce document :|%1"))
-                                     .replace(QStringLiteral("%1"), file),
-                                 vellumo::mb::Information, QStringLiteral("Vellumo"));
+        vellumo::ui().messageBox(
+            state.GetString(vellumo::txt::NoProgramForDocument).replace(QStringLiteral("%1"), file),
+            vellumo::mb::Information, QStringLiteral("Vellumo"));
     });
 
     vellumo::Station station(state);

@@ -13,7 +13,8 @@
 #       windows    every room
 #   - no Qt Widgets header in http_server/, cipher/, operations_fichiers/, platform/runtime, net,
 #     store, settings, shell and lan, nor in app/core, app/store and app/messaging.
-# Tests, benchmarks, fuzz drivers and tools may include anything.
+# Tests, benchmarks, fuzz drivers and tools may include anything. With --staged (the pre-commit hook),
+# checks only the C++ files staged for the next commit, as they are staged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +48,24 @@ allowed_project_includes() { # <file> -> regex of the project folders it may inc
     esac
 }
 
+# The files to check, and the include lines of one of them: the tree's, or the staged ones.
+staged=0
+[ "${1:-}" = "--staged" ] && staged=1
+files() {
+    if [ "$staged" -eq 1 ]; then
+        git diff --cached --name-only --diff-filter=ACMR -- '*.cpp' '*.h'
+    else
+        git ls-files '*.cpp' '*.h'
+    fi
+}
+include_lines() { # <file>
+    if [ "$staged" -eq 1 ]; then
+        git show ":$1" | grep -n '^[[:space:]]*#[[:space:]]*include' || true
+    else
+        grep -n '^[[:space:]]*#[[:space:]]*include' "$1" || true
+    fi
+}
+
 bad=0
 while IFS= read -r file; do
     case "$file" in tests/* | bench/* | fuzz/* | tools/*) continue ;; esac
@@ -65,8 +84,8 @@ while IFS= read -r file; do
                 bad=1
             fi
         fi
-    done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-done < <(git ls-files '*.cpp' '*.h')
+    done < <(include_lines "$file")
+done < <(files)
 
 if [ "$bad" -ne 0 ]; then
     echo "check-includes: include boundaries crossed (see the rules at the top of scripts/check-includes.sh)"

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QVariant>
 
-#include <iterator>
+#include <utility>
 
 namespace vellumo {
 
@@ -80,17 +80,20 @@ QString modLocalisation::GetString(std::int16_t id, const QString& defaultText) 
     return withLineBreaks(defaultText);
 }
 
+QString modLocalisation::GetString(std::int16_t id) const {
+    const char* french = txt::French(id);
+    return GetString(id, french ? QString::fromUtf8(french) : QString());
+}
+
 QLocale modLocalisation::Locale() const {
-    return QLocale(GetString(txt::InterfaceLocale, QStringLiteral("fr_FR")).trimmed());
+    return QLocale(GetString(txt::InterfaceLocale).trimmed());
 }
 
 QString modLocalisation::ButtonText(int answer) const {
     // Messages 50 to 56 (ButtonTextBase + answer), French by default as every text of the program.
-    static constexpr const char* kDefaults[] = {"OK",       "Annuler", "&Abandonner", "&Réessayer",
-                                                "&Ignorer", "&Oui",    "&Non"};
-    if (answer < 1 || answer > static_cast<int>(std::size(kDefaults)))
+    if (answer < 1 || txt::ButtonTextBase + answer > txt::ButtonNo)
         return QString();
-    return GetString(static_cast<txt::Id>(txt::ButtonTextBase + answer), QString::fromUtf8(kDefaults[answer - 1]));
+    return GetString(static_cast<txt::Id>(txt::ButtonTextBase + answer));
 }
 
 } // namespace vellumo

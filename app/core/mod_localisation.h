@@ -13,9 +13,9 @@
 //   [Strings]    | String<id>                        | message id ("|" shows as a line break);
 //                |                                   | the first "###END###" ends the table
 //
-// The message ids are named in app/core/text_ids.h. Windows mark the members of an indexed group of
-// like controls with SetControlIndex; the group's members then read their texts under the group's
-// name followed by the index ("Option1" index 3 reads "Option13").
+// The message ids are named, with their French defaults, in app/core/text_ids.h. Windows mark the members of an indexed
+// group of like controls with SetControlIndex; the group's members then read their texts under the group's name
+// followed by the index ("Option1" index 3 reads "Option13").
 
 #include <QLocale>
 #include <QString>
@@ -47,6 +47,9 @@ public:
     void LoadStrings(const QString& language);
     // The text of message id, or defaultText when the table has none; "|" becomes CR LF in either.
     QString GetString(std::int16_t id, const QString& defaultText) const;
+    // The same with the French default of the table of texts (app/core/text_ids.h), the form code uses
+    // so that each default is written once; an id outside that table defaults to "".
+    QString GetString(std::int16_t id) const;
     // The locale of the interface, for calendars and dates the windows show: message 72 names it
     // ("fr_FR" by default, as the program's own texts are French).
     QLocale Locale() const;

@@ -41,7 +41,9 @@ public:
     // A file of the user's data folder ("Vellumo.dbo", "Users.dbo").
     QString DataFile(const QString& name) const;
 
-    // GetString of the translated string table.
+    // GetString of the translated string table, with the table of texts' French default
+    // (app/core/text_ids.h) or the one given.
+    QString GetString(std::int16_t id) const { return Localisation.GetString(id); }
     QString GetString(std::int16_t id, const QString& defaultText) const {
         return Localisation.GetString(id, defaultText);
     }

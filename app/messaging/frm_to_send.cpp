@@ -40,8 +40,8 @@ void frmToSend::Form_Load() {
     connect(Req, &AsyncRequest::OnError, this, &frmToSend::Req_OnError);
 }
 
-QString frmToSend::text(std::int16_t id, const QString& defaultText) const {
-    return localisation_.GetString(id, defaultText);
+QString frmToSend::text(std::int16_t id) const {
+    return localisation_.GetString(id);
 }
 
 void frmToSend::Send() {
@@ -59,9 +59,7 @@ void frmToSend::Send() {
 
     address_ = ModResolveNetworkName::ResolveHostName(UserSendTo, 1);
     if (address_.isEmpty()) {
-        report(UserSendTo + QStringLiteral(" ") +
-                   text(txt::NoAddress, QStringLiteral("ne présente pas son adress IP !")),
-               false, settings_.ShowBalloon);
+        report(UserSendTo + QStringLiteral(" ") + text(txt::NoAddress), false, settings_.ShowBalloon);
         finish();
         return;
     }
@@ -98,25 +96,18 @@ void frmToSend::Req_OnResponseFinished() {
         const QString statusText = Req->StatusText();
         if (statusText.contains(QStringLiteral("MESSAGE:OK:"), Qt::CaseSensitive)) {
             const QString peerName = statusText.split(u':').at(2);
-            report(peerName + QStringLiteral(" ") + text(txt::Delivered, QStringLiteral("à reçu le message")), true,
-                   settings_.ShowBalloon);
+            report(peerName + QStringLiteral(" ") + text(txt::Delivered), true, settings_.ShowBalloon);
         } else {
-            report(UserSendTo + QStringLiteral(" ") +
-                       text(txt::NotDelivered, QStringLiteral("n'a pas reçu le message")),
-                   false, settings_.ShowBalloon);
+            report(UserSendTo + QStringLiteral(" ") + text(txt::NotDelivered), false, settings_.ShowBalloon);
         }
     } else if (status == kRefusedKey) {
         // 401 is the peer's own answer to a key that differs from its own: it is there and refused. Its
         // reason ("Utilisateur non autorisé !") says less than this line, which the balloon repeats.
-        const QString line =
-            UserSendTo + QStringLiteral(" ") +
-            text(txt::KeyRefused,
-                 QStringLiteral("a refusé le message : la clé d'accès n'est pas la même sur les deux postes"));
-        report(line, false, false, line, text(txt::ErrorTitle, QStringLiteral("Erreur")), kIconError);
+        const QString line = UserSendTo + QStringLiteral(" ") + text(txt::KeyRefused);
+        report(line, false, false, line, text(txt::ErrorTitle), kIconError);
     } else {
-        report(UserSendTo + QStringLiteral(" ") + text(txt::NotConnected, QStringLiteral("ne semble pas connecté")),
-               false, false, QString::number(status) + QStringLiteral("\r\n") + Req->StatusText(),
-               text(txt::ErrorTitle, QStringLiteral("Erreur")), kIconError);
+        report(UserSendTo + QStringLiteral(" ") + text(txt::NotConnected), false, false,
+               QString::number(status) + QStringLiteral("\r\n") + Req->StatusText(), text(txt::ErrorTitle), kIconError);
     }
     finish();
 }
@@ -124,15 +115,14 @@ void frmToSend::Req_OnResponseFinished() {
 QString frmToSend::networkCause(int number) const {
     switch (number) {
     case AsyncRequest::CannotConnect:
-        return text(txt::ConnectionRefused,
-                    QStringLiteral("n'accepte pas la connexion : Vellumo n'y est peut-être pas démarré"));
+        return text(txt::ConnectionRefused);
     case AsyncRequest::TimedOut:
-        return text(txt::NoAnswerInTime, QStringLiteral("ne répond pas dans le délai"));
+        return text(txt::NoAnswerInTime);
     case AsyncRequest::ConnectionAborted:
     case AsyncRequest::InvalidServerResponse:
-        return text(txt::ConnectionCut, QStringLiteral("a coupé la connexion avant de répondre"));
+        return text(txt::ConnectionCut);
     default:
-        return text(txt::Unreachable, QStringLiteral("ne peut pas être joint"));
+        return text(txt::Unreachable);
     }
 }
 
@@ -141,10 +131,9 @@ void frmToSend::Req_OnError(int number, const QString& /*description*/) {
         return;
     // The socket's description is Qt's, in English and without the station: the cause is told here in
     // the interface language, after the station's name.
-    report(UserSendTo + text(txt::NetworkNotConnected, QStringLiteral(" ne semble pas connecté !")), false, false,
-           text(txt::NetworkErrorPrefix, QStringLiteral("Erreur : ")) + UserSendTo + QStringLiteral(" ") +
-               networkCause(number),
-           text(txt::NetworkErrorTitle, QStringLiteral("Erreur réseau")), kIconWarning);
+    report(UserSendTo + text(txt::NetworkNotConnected), false, false,
+           text(txt::NetworkErrorPrefix) + UserSendTo + QStringLiteral(" ") + networkCause(number),
+           text(txt::NetworkErrorTitle), kIconWarning);
     finish();
 }
 

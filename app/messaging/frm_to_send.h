@@ -28,21 +28,20 @@
 //                                         |                                               | title text 31, icon 3
 //   any other status                      | UserSendTo " " text 37 (192, no)              | status CRLF reason,
 //                                         |                                               | title text 31, icon 3
-//   transport error                       | UserSendTo " ne semble pas connecté !"        | "Erreur : " UserSendTo
-//                                         | (192, no)                                     | " " the cause (121 to
-//                                         |                                               | 124), "Erreur réseau",
+//   transport error                       | UserSendTo text 70 (192, no)                  | text 68 UserSendTo
+//                                         |                                               | " " the cause (121 to
+//                                         |                                               | 124), title text 69,
 //                                         |                                               | icon 2
 //
 // The peer's own reason for a 401 ("Utilisateur non autorisé !") and the socket's own description of a
 // transport error are not shown: the first says less than text 40, the second is in English and names
 // no station. With Outcomes set (a message to several stations) the lines and balloons go through it.
 //
-// Texts by GetString number: 31 "Erreur", 35 "à reçu le message", 36 "n'a pas reçu le message",
-// 37 "ne semble pas connecté", 38 "ne présente pas son adress IP !", 40 "a refusé le message : la clé
-// d'accès n'est pas la même sur les deux postes", 68 "Erreur : ", 69 "Erreur réseau", 70 " ne semble pas
-// connecté !", 121 "n'accepte pas la connexion : Vellumo n'y est peut-être pas démarré" (refused), 122 "ne
-// répond pas dans le délai" (time-out), 123 "a coupé la connexion avant de répondre" (cut or unreadable
-// reply), 124 "ne peut pas être joint" (anything else).
+// The texts by id, named in app/core/text_ids.h: 31 ErrorTitle, 35 Delivered, 36 NotDelivered,
+// 37 NotConnected, 38 NoAddress, 40 KeyRefused, 68 NetworkErrorPrefix, 69 NetworkErrorTitle,
+// 70 NetworkNotConnected; the causes of a failed connection: 121 ConnectionRefused (refused),
+// 122 NoAnswerInTime (time-out), 123 ConnectionCut (cut or unreadable reply), 124 Unreachable
+// (anything else).
 
 #include <QObject>
 #include <QString>
@@ -103,7 +102,7 @@ private:
                 const QString& balloonTitle = {}, int balloonIcon = 0);
     // What a transport error number means, after the station's name, in the interface language.
     QString networkCause(int number) const;
-    QString text(std::int16_t id, const QString& defaultText) const;
+    QString text(std::int16_t id) const;
 
     const AppSettings& settings_;
     const modLocalisation& localisation_;

@@ -16,7 +16,7 @@ SendOutcomes::SendOutcomes(SenderReports& reports, const modLocalisation& texts,
     : reports_(reports), texts_(texts), total_(total) {}
 
 QString SendOutcomes::Summary(const modLocalisation& texts, int delivered, int total, const QStringList& failures) {
-    QString line = texts.GetString(txt::StationsReceived, QStringLiteral("%1 sur %2 postes ont reçu le message"))
+    QString line = texts.GetString(txt::StationsReceived)
                        .replace(QStringLiteral("%1"), QString::number(delivered))
                        .replace(QStringLiteral("%2"), QString::number(total));
     for (const QString& failure : failures)
@@ -64,7 +64,7 @@ void SendOutcomes::showWhole() {
     QString balloon = Summary(texts_, delivered_, total_, {});
     for (const QString& failure : failures_)
         balloon += QStringLiteral("\r\n") + failure;
-    reports_.ShowSystrayMessage(balloon, texts_.GetString(txt::ErrorTitle, QStringLiteral("Erreur")), kIconWarning);
+    reports_.ShowSystrayMessage(balloon, texts_.GetString(txt::ErrorTitle), kIconWarning);
 }
 
 } // namespace vellumo

@@ -96,10 +96,8 @@ void modUpdate::CheckForUpdate() {
     if (!connect())
         return;
 
-    const QString connectionError =
-        state_.GetString(txt::UpdateConnectionTitle, QStringLiteral("Erreur de connection..."));
-    const QString folderMissing = state_.GetString(
-        txt::UpdateFolderMissing, QStringLiteral("Répertoire de Maintenance inaccessible. Ré-essayez ultérieurement"));
+    const QString connectionError = state_.GetString(txt::UpdateConnectionTitle);
+    const QString folderMissing = state_.GetString(txt::UpdateFolderMissing);
     if (!ftp_.changeRemoteFolder(RemoteFolder())) {
         ui().messageBox(folderMissing, mb::OkOnly | mb::Exclamation | mb::SystemModal, connectionError);
         return;
@@ -111,19 +109,14 @@ void modUpdate::CheckForUpdate() {
     }
 
     const int order = CompareVersions(localVersion_, RemoteVersion(versionText));
-    const QString title = state_.GetString(txt::UpdateTitle, QStringLiteral("Mise à jour..."));
-    const QString latest =
-        state_.GetString(txt::UpdateLatest,
-                         QStringLiteral("Vous disposez de la dernère version d'Vellumo : Version ")) +
-        QStringLiteral(" ") + localVersion_;
+    const QString title = state_.GetString(txt::UpdateTitle);
+    const QString latest = state_.GetString(txt::UpdateLatest) + QStringLiteral(" ") + localVersion_;
     if (order > 0) {
         ui().messageBox(latest, mb::OkOnly | mb::Information, title);
         return;
     }
     if (order == 0) {
-        const QString again =
-            latest + kCrLf +
-            state_.GetString(txt::UpdateDownloadAgain, QStringLiteral("Voulez vous retélécharger cette version ?"));
+        const QString again = latest + kCrLf + state_.GetString(txt::UpdateDownloadAgain);
         if (ui().messageBox(again, mb::YesNo | mb::Question, title) != mb::Yes)
             return;
     }
@@ -142,12 +135,9 @@ bool modUpdate::connect() {
     ftp_.setPassword(DecryptWithFixedKey(PasswordCipher()));
     ftp_.setPassive(true);
     while (!(connected_ = ftp_.connectToServer())) {
-        const int answer = ui().messageBox(
-            state_.GetString(txt::UpdateNoConnection,
-                             QStringLiteral("Impossible de se connecter aux serveurs Carrowmere. |Vérifiez votre "
-                                            "connection Internet. ")),
-            mb::RetryCancel | mb::Exclamation | mb::SystemModal,
-            state_.GetString(txt::UpdateConnectionTitle, QStringLiteral("Erreur de connection...")));
+        const int answer = ui().messageBox(state_.GetString(txt::UpdateNoConnection),
+                                           mb::RetryCancel | mb::Exclamation | mb::SystemModal,
+                                           state_.GetString(txt::UpdateConnectionTitle));
         if (answer != mb::Retry)
             return false;
     }
@@ -168,11 +158,8 @@ bool modUpdate::download(const QString& target) {
         btnDownload_->setVisible(true);
     const bool done = ftp_.download(InstallerFile(), target);
     if (!done) {
-        ui().messageBox(
-            state_.GetString(txt::UpdateNotFound, QStringLiteral("La mise à jour n'est pas retrouvée sur les serveurs "
-                                                                 "Carrowmere. |Veuiller contacter Carrowmere")),
-            mb::OkOnly | mb::Exclamation | mb::SystemModal,
-            state_.GetString(txt::UpdateConnectionTitle, QStringLiteral("Erreur de connection...")));
+        ui().messageBox(state_.GetString(txt::UpdateNotFound), mb::OkOnly | mb::Exclamation | mb::SystemModal,
+                        state_.GetString(txt::UpdateConnectionTitle));
     }
     disconnect();
     QGuiApplication::restoreOverrideCursor();
@@ -182,13 +169,10 @@ bool modUpdate::download(const QString& target) {
 }
 
 void modUpdate::offerInstall(const QString& target) {
-    const QString prompt =
-        state_.GetString(txt::UpdateDownloaded,
-                         QStringLiteral("La mise à jour d'Vellumo à été téléchargée dans le dossier : ")) +
-        kCrLf + DownloadFolder() + kCrLf +
-        state_.GetString(txt::UpdateInstallAsk, QStringLiteral("Voulez-vous l'installer maintenant ? "));
-    if (ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal,
-                        state_.GetString(txt::UpdateTitle, QStringLiteral("Mise à jour..."))) != mb::Yes)
+    const QString prompt = state_.GetString(txt::UpdateDownloaded) + kCrLf + DownloadFolder() + kCrLf +
+                           state_.GetString(txt::UpdateInstallAsk);
+    if (ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, state_.GetString(txt::UpdateTitle)) !=
+        mb::Yes)
         return;
     // A downloaded file carries no right to run; the user has just asked to run this one.
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ReadOwner);

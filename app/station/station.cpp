@@ -57,7 +57,7 @@ QIcon Station::ProgramIcon(const QString& programFolder) {
 // ---- start-up -------------------------------------------------------------------------------------
 
 bool Station::Start() {
-    // 1. One copy per data folder; a second start asks this one for its window.
+    // The single copy: one per data folder; a second start asks this one for its window.
     if (!takeLock())
         return false;
     door_ = std::make_unique<RunningCopyDoor>();
@@ -72,15 +72,15 @@ bool Station::Start() {
         door_.reset();
     }
 
-    // 2., 3. The language, read only when a language file is there (the language menu then lists it),
-    // and its string table; 5. Port (with its registry copy), Key and the five flags.
+    // The settings: the language, read only when a language file is there (the language menu then
+    // lists it), and its string table; Port (with its registry copy), Key and the five flags.
     AppSettings& settings = state_.Settings;
     const bool hasLanguages = !state_.Localisation.Languages().isEmpty();
     settings.LoadAtStartUp(hasLanguages, state_.RegistryService);
     if (hasLanguages && !settings.CurrentLanguage.isEmpty())
         state_.Localisation.LoadStrings(settings.CurrentLanguage);
 
-    // 6. The message database.
+    // The message store.
     QString storeFailure;
     try {
         openMessageDatabase();
@@ -88,20 +88,19 @@ bool Station::Start() {
         storeFailure = e.description();
     }
 
-    // 7. The station's own name.
+    // The station's own name, FROM of what it sends.
     settings.LocalStationName = QHostInfo::localHostName();
 
-    // 8. The HTTP server.
+    // Listening: the HTTP server on the port.
     startServer();
 
-    // 9. The tray icon and its waiting balloon.
+    // The tray: the icon and its waiting balloon.
     createSystray();
 
     // The failures the station would otherwise keep to itself: the program keeps running in the tray.
     if (!storeFailure.isEmpty()) {
         ui().logEvent(EventLogType::Error, kTitle, QStringLiteral("Message database: ") + storeFailure);
-        storeReport_ = state_.GetString(txt::StoreUnreachableAt, QStringLiteral("Base de messages inaccessible : ")) +
-                       storeFailure;
+        storeReport_ = state_.GetString(txt::StoreUnreachableAt) + storeFailure;
         startReports_ << storeReport_;
     }
     if (Gossamer1->ConnectedToPort) {
@@ -134,11 +133,8 @@ bool Station::takeLock() {
         if (!language.isEmpty())
             state_.Localisation.LoadStrings(language);
     }
-    ui().messageBox(state_
-                        .GetString(txt::LockFailed, QStringLiteral("Vellumo ne peut pas démarrer : le fichier %1 ne "
-                                                                   "peut pas être ouvert (%2)."))
-                        .arg(lock_.path(), lock_.failure()),
-                    mb::Critical | mb::OkOnly, kTitle);
+    ui().messageBox(state_.GetString(txt::LockFailed).arg(lock_.path(), lock_.failure()), mb::Critical | mb::OkOnly,
+                    kTitle);
     return false;
 }
 
@@ -146,22 +142,16 @@ QString Station::PortFailureText(const modLocalisation& texts, std::int32_t port
     QString text;
     switch (bindError) {
     case sockerr::AddressInUse:
-        text = texts.GetString(txt::PortInUse,
-                               QStringLiteral("Le port %1 est déjà utilisé : aucun message ne peut être reçu."));
+        text = texts.GetString(txt::PortInUse);
         break;
     case sockerr::AccessDenied:
-        text = texts.GetString(txt::PortRefused,
-                               QStringLiteral("L'accès au port %1 est refusé : aucun message ne peut être reçu."));
+        text = texts.GetString(txt::PortRefused);
         break;
     case sockerr::AddressNotAvailable:
-        text = texts.GetString(
-            txt::PortAddressMissing,
-            QStringLiteral("L'adresse d'écoute du port %1 n'est pas disponible : aucun message ne peut être reçu."));
+        text = texts.GetString(txt::PortAddressMissing);
         break;
     default:
-        text = texts.GetString(
-            txt::PortFailed,
-            QStringLiteral("Le port %1 ne peut pas être ouvert (erreur %2) : aucun message ne peut être reçu."));
+        text = texts.GetString(txt::PortFailed);
         break;
     }
     return text.replace(QStringLiteral("%1"), QString::number(port))
@@ -216,7 +206,7 @@ void Station::createSystray() {
         if (view_)
             view_->TrayGone();
     });
-    const QString waiting = state_.GetString(txt::Waiting, QStringLiteral("En attente de message..."));
+    const QString waiting = state_.GetString(txt::Waiting);
     const bool balloons = f_cSystray->IsBalloonCapable();
     if (balloons) {
         f_cSystray->setBalloonIcon(kIconOwnPicture);
@@ -294,12 +284,7 @@ void Station::ListenerFailed(std::int32_t Number, const QString& Description) {
                       .arg(Number)
                       .arg(Description));
     if (view_)
-        view_->StatusBar1_SimpleText(
-            state_
-                .GetString(txt::ListenerInterrupted,
-                           QStringLiteral("Réception interrompue (%1) : nouvelle tentative en cours..."))
-                .arg(Description),
-            kFailureColour, true);
+        view_->StatusBar1_SimpleText(state_.GetString(txt::ListenerInterrupted).arg(Description), kFailureColour, true);
 }
 
 void Station::ListenerRestored() {
@@ -314,8 +299,7 @@ void Station::ListenerRestored() {
     if (!DataDB_ && !storeReport_.isEmpty())
         view_->StatusBar1_SimpleText(storeReport_, kFailureColour, false);
     else
-        view_->StatusBar1_SimpleText(state_.GetString(txt::Waiting, QStringLiteral("En attente de message...")), 0,
-                                     false);
+        view_->StatusBar1_SimpleText(state_.GetString(txt::Waiting), 0, false);
 }
 
 // ---- a peer's message -----------------------------------------------------------------------------

@@ -103,9 +103,8 @@ bool MessageNavigation::ButtonClick(int Index, const modVellumo& state) {
                 // No row shown: nothing to delete.
             }
         }
-        const QString prompt =
-            state.GetString(txt::DeleteMessageAsk, QStringLiteral("Êtes-vous sur de vouloir détruire ce message ? "));
-        const QString title = state.GetString(txt::DeleteMessageTitle, QStringLiteral("Supprimer un message..."));
+        const QString prompt = state.GetString(txt::DeleteMessageAsk);
+        const QString title = state.GetString(txt::DeleteMessageTitle);
         asking_ = true;
         const int answer = ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, title);
         asking_ = false;

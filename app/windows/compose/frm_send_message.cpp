@@ -102,8 +102,8 @@ frmSendMessage::frmSendMessage(modVellumo& state, ControlLoader& loader, SenderR
 
 frmSendMessage::~frmSendMessage() = default;
 
-QString frmSendMessage::text(std::int16_t id, const QString& defaultText) const {
-    return state_.GetString(id, defaultText);
+QString frmSendMessage::text(std::int16_t id) const {
+    return state_.GetString(id);
 }
 
 void frmSendMessage::beep() {
@@ -275,23 +275,23 @@ void frmSendMessage::fitRecipientsLabel() {
 }
 
 void frmSendMessage::Form_Load() {
-    // 1. The language.
+    // The window in the language.
     if (!state_.Settings.CurrentLanguage.isEmpty())
         ApplyLanguage(state_.Localisation, this, state_.Settings.CurrentLanguage);
     fitRecipientsLabel();
-    // 2. The cells start empty.
+    // The emoticon cells start empty.
     for (AlphaImageCell* c : AlphaImgCtl1) {
         c->setPicture(QImage());
         c->Tag.clear();
     }
-    // 3. The panel hidden, below the window's edge.
+    // The emoticon panel hidden, below the window's edge.
     Frame1->hide();
     setPanelTop(PanelHiddenTop);
-    // 4. The large emoticons.
+    // The large emoticons in the cells.
     pointFile1(state_.ProgramFile(QStringLiteral("System/emo.32")));
     fitScrollBar();
     VScroll1_Change();
-    // 5. The favourites' file, from its template when missing (a failure leaves the favourites empty).
+    // The favourites' file, from its template when missing (a failure leaves the favourites empty).
     try {
         MessageStore::ensureFile(state_.DataFile(QString::fromLatin1(MessageStore::UsersDatabase)),
                                  state_.ProgramFile(QString::fromLatin1(MessageStore::UsersTemplate)),
@@ -299,11 +299,11 @@ void frmSendMessage::Form_Load() {
     } catch (const RuntimeError& e) {
         ui().logEvent(EventLogType::Warning, QStringLiteral("Vellumo"), e.description());
     }
-    // 6. Topmost when asked for: the property only, the window being shown (with the focus) by whoever
+    // Topmost when asked for: the property only, the window being shown (with the focus) by whoever
     // opens it.
     if (state_.Settings.IsAlwaysOnTop)
         SetStaysOnTop(this, true);
-    // 7. The two databases are opened when used. 8. The button bar on the editor.
+    // The two databases are opened when used; the button bar goes on the editor.
     TXButtonBar1->attach(TXTextControl1);
 }
 

@@ -161,7 +161,7 @@ private:
     bool slide(int from, int to);
     void setSourceButton1Visible(bool visible);
     void beep();
-    QString text(std::int16_t id, const QString& defaultText) const;
+    QString text(std::int16_t id) const;
 
     modVellumo& state_;
     ControlLoader& loader_;

@@ -58,8 +58,7 @@ void frmSendMessage::setSourceButton1Visible(bool visible) {
 
 void frmSendMessage::Command1_Click(int Index) {
     SavedMode = Index == 2;
-    ListView1->setToolTip(
-        SavedMode ? text(txt::FavouritesToolTip, QStringLiteral("Clic droit pour supprimer un item...")) : QString());
+    ListView1->setToolTip(SavedMode ? text(txt::FavouritesToolTip) : QString());
     if (Command1[1]->isHidden()) {
         setSourceButton1Visible(true);
         return;
@@ -178,11 +177,8 @@ void frmSendMessage::ListView1_ItemClick(QListWidgetItem* Item) {
         return;
     const QString name = Item->text();
     QPointer<QListWidget> list(ListView1);
-    const int answer =
-        ui().messageBox(text(txt::RemoveFavouriteAsk, QStringLiteral("Voulez vous supprimer cet item de la liste ? ")) +
-                            QStringLiteral("\r\n") + name,
-                        mb::YesNo | mb::Question | mb::SystemModal,
-                        text(txt::RemoveFavouriteTitle, QStringLiteral("Supprimer un Item...")));
+    const int answer = ui().messageBox(text(txt::RemoveFavouriteAsk) + QStringLiteral("\r\n") + name,
+                                       mb::YesNo | mb::Question | mb::SystemModal, text(txt::RemoveFavouriteTitle));
     if (answer != mb::Yes || !list)
         return;
     // The item may have gone while the box was up; the one of that name goes.
@@ -223,8 +219,7 @@ void frmSendMessage::DeleteCorrespondent(const QString& Name) {
 }
 
 QString frmSendMessage::DefaultTooLargeText() {
-    return QStringLiteral("Ce message est trop volumineux pour être envoyé : %1 Mo, pour %2 Mo au plus."
-                          "|Raccourcissez le texte ou retirez des images.");
+    return QString::fromUtf8(txt::French(txt::MessageTooLarge));
 }
 
 namespace {
@@ -241,11 +236,8 @@ bool frmSendMessage::PasteFits(qint64 addedRtfBytes) {
     const qint64 size = now.BodySize(state_.Settings.CryptAll) + added;
     if (size <= MaxBodyBytes)
         return true;
-    ui().messageBox(text(txt::PasteTooLarge,
-                         QStringLiteral("Ce qui est collé rendrait le message trop volumineux pour être envoyé : %1 "
-                                        "Mo, pour %2 Mo au plus.|Rien n'a été collé."))
-                        .arg(megabytes(size), megabytes(MaxBodyBytes)),
-                    mb::Exclamation, text(txt::ErrorTitle, QStringLiteral("Erreur")));
+    ui().messageBox(text(txt::PasteTooLarge).arg(megabytes(size), megabytes(MaxBodyBytes)), mb::Exclamation,
+                    text(txt::ErrorTitle));
     return false;
 }
 
@@ -275,19 +267,16 @@ void frmSendMessage::SendToRecipients() {
         QString prompt;
         switch (sent.result) {
         case Outbox::Result::HoldsSeparator:
-            prompt = state.GetString(txt::HoldsSeparator,
-                                     QStringLiteral("Ce message ne peut pas être envoyé : il contient le texte réservé "
-                                                    "« #Separator# ».|Retirez-le, puis envoyez à nouveau."));
+            prompt = state.GetString(txt::HoldsSeparator);
             break;
         case Outbox::Result::TooLarge:
-            prompt = state.GetString(txt::MessageTooLarge, DefaultTooLargeText())
-                         .arg(megabytes(sent.bodySize), megabytes(sent.cap));
+            prompt = state.GetString(txt::MessageTooLarge).arg(megabytes(sent.bodySize), megabytes(sent.cap));
             break;
         default:
-            prompt = state.GetString(txt::NoFreeSender, QStringLiteral("Impossible d'envoyer le message."));
+            prompt = state.GetString(txt::NoFreeSender);
             break;
         }
-        ui().messageBox(prompt, mb::Exclamation, state.GetString(txt::ErrorTitle, QStringLiteral("Erreur")));
+        ui().messageBox(prompt, mb::Exclamation, state.GetString(txt::ErrorTitle));
         if (self)
             self->sending_ = false;
         return;

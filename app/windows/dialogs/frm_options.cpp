@@ -241,10 +241,7 @@ bool frmOptions::cmdApply_Click() {
     // good settings.
     const QString portText = txtPort->text().trimmed();
     if (!AppSettings::ParsePort(portText)) {
-        ui().messageBox(state_.GetString(txt::PortNotANumber,
-                                         QString::fromUtf8("Le port de communication doit être un nombre entier "
-                                                           "de 1 à 65535.")),
-                        mb::Exclamation, kTitle);
+        ui().messageBox(state_.GetString(txt::PortNotANumber), mb::Exclamation, kTitle);
         return false;
     }
     txtPort->setText(portText);
@@ -254,16 +251,11 @@ bool frmOptions::cmdApply_Click() {
     } catch (const RuntimeError& e) {
         // Nothing here is expected to fail; if it does, the user learns it and the program goes on.
         ui().logEvent(EventLogType::Error, kTitle, QStringLiteral("Options: ") + e.description());
-        ui().messageBox(state_.GetString(txt::OptionsNotSavedBecause,
-                                         QString::fromUtf8("Les options n'ont pas pu être enregistrées : ")) +
-                            e.description(),
-                        mb::Critical, kTitle);
+        ui().messageBox(state_.GetString(txt::OptionsNotSavedBecause) + e.description(), mb::Critical, kTitle);
         return false;
     } catch (const std::exception& e) {
         ui().logEvent(EventLogType::Error, kTitle, QStringLiteral("Options: ") + QString::fromLocal8Bit(e.what()));
-        ui().messageBox(
-            state_.GetString(txt::OptionsNotSaved, QString::fromUtf8("Les options n'ont pas pu être enregistrées.")),
-            mb::Critical, kTitle);
+        ui().messageBox(state_.GetString(txt::OptionsNotSaved), mb::Critical, kTitle);
         return false;
     }
     // The stay-on-top flag holds from now, both ways, for the open windows too.
@@ -271,11 +263,7 @@ bool frmOptions::cmdApply_Click() {
         applied_();
     const std::int32_t port = state_.Settings.Port;
     if (serverPort_ && port != portBefore && port != serverPort_()) {
-        QString notice = state_.GetString(
-            txt::PortAtNextStart,
-            QString::fromUtf8("Vos messages partent dès maintenant vers le port %1 : seuls les postes réglés sur ce "
-                              "port les recevront.|Vellumo ne reçoit sur le port %1 qu'à partir de son prochain "
-                              "démarrage ; d'ici là, les messages lui arrivent toujours sur le port %2."));
+        QString notice = state_.GetString(txt::PortAtNextStart);
         ui().messageBox(notice.replace(QStringLiteral("%1"), QString::number(port))
                             .replace(QStringLiteral("%2"), QString::number(serverPort_())),
                         mb::Information, kTitle);

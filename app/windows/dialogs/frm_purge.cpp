@@ -67,9 +67,8 @@ QString frmPurge::ShortDate(const QDate& day, const QLocale& locale) {
 }
 
 void frmPurge::showChosenDay() {
-    Label2->setText(
-        state_.GetString(txt::PurgeLabel, QString::fromUtf8("Les messages antérieurs au %1 seront supprimés"))
-            .replace(QStringLiteral("%1"), ShortDate(MonthView1->selectedDate(), MonthView1->locale())));
+    Label2->setText(state_.GetString(txt::PurgeLabel)
+                        .replace(QStringLiteral("%1"), ShortDate(MonthView1->selectedDate(), MonthView1->locale())));
 }
 
 void frmPurge::Form_Load() {
@@ -90,10 +89,7 @@ void frmPurge::MonthView1_DateClick(const QDate& /*DateClicked*/) {
 void frmPurge::Btn_Valider_Click() {
     const QDate day = MonthView1->selectedDate();
     const QString prompt =
-        state_
-            .GetString(txt::PurgeAsk,
-                       QString::fromUtf8("Êtes-vous sûr de voulour supprimer les messages |antérieurs au %1 ?"))
-            .replace(QStringLiteral("%1"), ShortDate(day, MonthView1->locale()));
+        state_.GetString(txt::PurgeAsk).replace(QStringLiteral("%1"), ShortDate(day, MonthView1->locale()));
     if (ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, kTitle) != mb::Yes)
         return;
     int received = 0;
@@ -113,10 +109,7 @@ void frmPurge::Btn_Valider_Click() {
         return;
     if (!failure.isEmpty()) {
         ui().logEvent(EventLogType::Error, kTitle, QStringLiteral("Purge: ") + failure);
-        ui().messageBox(
-            state_.GetString(txt::PurgeFailed, QString::fromUtf8("La purge de la base de messages a échoué : ")) +
-                failure,
-            mb::Critical, kTitle);
+        ui().messageBox(state_.GetString(txt::PurgeFailed) + failure, mb::Critical, kTitle);
         return;
     }
     close();

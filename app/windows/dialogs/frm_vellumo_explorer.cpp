@@ -39,7 +39,7 @@ frmVellumoExplorer::frmVellumoExplorer(modVellumo& state, ControlLoader& loader,
     Lvw = new QTreeWidget(this);
     Lvw->setObjectName(QStringLiteral("Lvw"));
     Lvw->setColumnCount(1);
-    Lvw->setHeaderLabels({state_.GetString(txt::ConnectedUsers, QStringLiteral("Utilisateurs connectés"))});
+    Lvw->setHeaderLabels({state_.GetString(txt::ConnectedUsers)});
     Lvw->setRootIsDecorated(false);
     Lvw->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Lvw->setIconSize(QSize(16, 16));

@@ -92,7 +92,7 @@ void frmSendedMessages::buildToolbar() {
 void frmSendedMessages::Form_Load() {
     if (!state_.Settings.CurrentLanguage.isEmpty())
         ApplyLanguage(state_.Localisation, this, state_.Settings.CurrentLanguage);
-    TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice, RichTextViewer::DefaultCutNotice()));
+    TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice));
 
     try {
         db_ = std::make_unique<Database>(

@@ -152,16 +152,16 @@ void frmMain::Form_Load() {
     // The station has run its steps (Station::Start): the lock, the settings with the language and its
     // string table, the store, the station's name, the server and the tray icon.
 
-    // 2. The language menu, 3. the window in the language.
+    // The language menu, and the window in the language.
     FillLanguageMenu();
     const bool hasLanguages = mnuLanguage->menuAction()->isVisible();
     if (hasLanguages && !state_.Settings.CurrentLanguage.isEmpty())
         ApplyLanguage(state_.Localisation, this, state_.Settings.CurrentLanguage);
     markCurrentLanguage();
     // What the viewer says under a message too large to be shown whole.
-    TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice, RichTextViewer::DefaultCutNotice()));
+    TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice));
 
-    // 4. Nothing to browse yet; 6. then the station's messages, the newest shown.
+    // The messages: nothing to browse yet, then the station's messages, the newest shown.
     DataDB_Reposition();
     showMessages();
 
@@ -174,14 +174,14 @@ void frmMain::Form_Load() {
         ShowSystrayMessage(reports.join(u'\n'), QString(), kIconError);
     }
 
-    // 10. The viewer only displays.
+    // The viewer only displays.
     TXTextControl1->setDisplayMode(true);
 
     // A tray whose host shows the icon's menu itself gets the tray menu.
     if (cSystray* tray = station_.systray())
         tray->SetMenu(mnuSystray);
 
-    // 11. Topmost when asked for, 12. and into the tray. The window is hidden at once, so it only
+    // Topmost when asked for, then into the tray. The window is hidden at once, so it only
     // takes the property here (showing it on the way would flash it on the desktop). A desktop without
     // a notification area would leave nothing to click: the window is shown there.
     if (state_.Settings.IsAlwaysOnTop)
@@ -241,19 +241,14 @@ void frmMain::mnuLocalize_Click(int Index) {
                                  state_.Settings.SettingsFile());
     if (caption == state_.Settings.CurrentLanguage)
         return;
-    ui().messageBox(
-        state_.GetString(txt::RestartForLanguage, QStringLiteral("You must relaunch Vellumo for the new language to be "
-                                                                 "available|Vellumo will stop and restart.")),
-        mb::Exclamation | mb::OkOnly, kTitle);
+    ui().messageBox(state_.GetString(txt::RestartForLanguage), mb::Exclamation | mb::OkOnly, kTitle);
     RestartRequested = true;
     mnuQuit_Click();
 }
 
 bool frmMain::askQuit() {
-    const QString prompt = state_.GetString(
-        txt::QuitAsk,
-        QStringLiteral("Êtes-vous sûr de vouloir quitter Vellumo ? |Vous ne pourrez plus recevoir de message."));
-    const QString title = state_.GetString(txt::QuitTitle, QStringLiteral("Quitter Vellumo ..."));
+    const QString prompt = state_.GetString(txt::QuitAsk);
+    const QString title = state_.GetString(txt::QuitTitle);
     return ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, title) == mb::Yes;
 }
 
@@ -339,9 +334,8 @@ void frmMain::announceArrival() {
         } catch (const RuntimeError&) {
         }
     }
-    ShowSystrayMessage(state_.GetString(txt::MessageArrivedFrom, QStringLiteral("Nouveau message de %1"))
-                           .replace(QStringLiteral("%1"), from),
-                       kTitle, kIconInformation);
+    ShowSystrayMessage(state_.GetString(txt::MessageArrivedFrom).replace(QStringLiteral("%1"), from), kTitle,
+                       kIconInformation);
     arrivalBalloon_ = true;
 }
 

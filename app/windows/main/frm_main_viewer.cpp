@@ -355,8 +355,7 @@ void frmMain::mnuPurge_Click() {
     if (raiseOpen(frmPurge_))
         return;
     if (!station_.database()) {
-        StatusBar1_SimpleText(state_.GetString(txt::StoreUnreachable, QStringLiteral("Base de messages inaccessible.")),
-                              192, false);
+        StatusBar1_SimpleText(state_.GetString(txt::StoreUnreachable), 192, false);
         return;
     }
     auto* purge = new frmPurge(state_, loader_, *station_.database(), this);
@@ -378,9 +377,7 @@ void frmMain::afterPurge(int received, int sent, bool complete) {
     }
     if (!complete)
         return; // the purge window tells what failed
-    QString text = state_.GetString(
-        txt::PurgeDone,
-        QStringLiteral("Purge terminée : %1 message(s) reçu(s) et %2 message(s) envoyé(s) supprimé(s)."));
+    QString text = state_.GetString(txt::PurgeDone);
     StatusBar1_SimpleText(text.replace(QStringLiteral("%1"), QString::number(received))
                               .replace(QStringLiteral("%2"), QString::number(sent)),
                           0, false);
@@ -465,9 +462,7 @@ void frmMain::showHistory() {
 }
 
 void frmMain::mnuHelp_Click() {
-    ShowSystrayMessage(
-        state_.GetString(txt::HelpText, QStringLiteral("L'aide d'Vellumo n'est pas|disponible dans cette version...")),
-        state_.GetString(txt::HelpTitle, QStringLiteral("Aide")), kIconWarning);
+    ShowSystrayMessage(state_.GetString(txt::HelpText), state_.GetString(txt::HelpTitle), kIconWarning);
 }
 
 void frmMain::HelpMnu_Click() {
@@ -475,9 +470,7 @@ void frmMain::HelpMnu_Click() {
 }
 
 void frmMain::mnuDeleteCorrespondants_Click() {
-    const QString prompt =
-        state_.GetString(txt::DeleteFavouritesAsk,
-                         QStringLiteral("Êtes-vous sûr de vouloir supprimer la liste des correspondants favoris ? "));
+    const QString prompt = state_.GetString(txt::DeleteFavouritesAsk);
     if (ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, kTitle) != mb::Yes)
         return;
     OperationsFichiers::DeleteFileCode(state_.DataFile(QStringLiteral("Users.dbo")));

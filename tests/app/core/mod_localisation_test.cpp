@@ -1,4 +1,5 @@
 #include "app/core/mod_localisation.h"
+#include "app/core/text_ids.h"
 #include "tests/support/language_folder.h"
 
 #include "platform/runtime/windows1252.h"
@@ -60,6 +61,21 @@ TEST_F(Localisation, NoLanguageGivesTheDefaults) {
     EXPECT_FALSE(loc.LanguageStrings().has_value());
     EXPECT_EQ(loc.GetString(14, QStringLiteral("Quitter ? |Vous ne pourrez plus recevoir de message.")),
               QStringLiteral("Quitter ? \r\nVous ne pourrez plus recevoir de message."));
+}
+
+// Without a default of its own, a message takes the table's French one: for the file's gaps, with
+// its line breaks, and "" for an id the table does not hold.
+TEST_F(Localisation, TheTableGivesTheDefault) {
+    language("[Strings]\r\nString1=one\r\nString3=###END###\r\n");
+    EXPECT_EQ(
+        loc.GetString(txt::QuitAsk),
+        QString::fromUtf8("Êtes-vous sûr de vouloir quitter Vellumo ? \r\nVous ne pourrez plus recevoir de message."));
+    loc.LoadStrings("Test");
+    EXPECT_EQ(loc.GetString(txt::Waiting), "one");
+    EXPECT_EQ(loc.GetString(txt::HelpText),
+              QString::fromUtf8("L'aide d'Vellumo n'est pas\r\ndisponible dans cette version..."));
+    EXPECT_EQ(loc.GetString(txt::ButtonTextBase), QString());
+    EXPECT_EQ(loc.GetString(18), QString());
 }
 
 TEST_F(Localisation, AccentsOfTheFileArrive) {
