@@ -35,7 +35,7 @@ Station::Station(modVellumo& state, QObject* parent)
     : QObject(parent), state_(state), lock_(state.DataFolder()),
       receiveHandler_(std::make_unique<ReceiveHandler>(state.Settings, *this)),
       ChilkatFtp21(std::make_unique<CurlFtpClient>()),
-      update_(std::make_unique<modUpdate>(state, *ChilkatFtp21, this, nullptr)) {}
+      update_(std::make_unique<modUpdate>(state, *ChilkatFtp21, this)) {}
 
 Station::~Station() {
     // The server goes first: no request reaches the handler or the store while they go.

@@ -47,7 +47,6 @@ frmMain::frmMain(Station& station, ControlLoader& loader, QWidget* parent)
 
 frmMain::~frmMain() {
     station_.setView(nullptr);
-    station_.updater().setDownloadIndicator(nullptr);
     // The windows that report here go before it.
     delete frmSendMessage_.data();
 }
@@ -93,7 +92,7 @@ void frmMain::buildWindow() {
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
     btnDownload->setVisible(false);
     bottom->insertWidget(1, btnDownload);
-    station_.updater().setDownloadIndicator(btnDownload);
+    connect(&station_.updater(), &modUpdate::DownloadRunning, btnDownload, &QWidget::setVisible);
 
     // The picture of the tray icon (the station makes the icon from the same picture).
     Image1 = new QLabel(this);
