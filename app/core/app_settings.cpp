@@ -76,6 +76,10 @@ void AppSettings::LoadAtStartUp(bool languageMenuHasEntries, Registry& registry)
     IconizeAfterSend = readFlag(QStringLiteral("IconizeAfterSend"), "1");
 }
 
+void AppSettings::SaveLanguage(const QString& language) const {
+    OperationsFichiers::IniWrite(kVellumo, QStringLiteral("Language"), language, SettingsFile());
+}
+
 void AppSettings::ReloadAfterApply(Registry& registry) {
     loadPortAndKey(registry);
     IsAlwaysOnTop = readFlag(QStringLiteral("IsAlwaysOnTop"), "1");

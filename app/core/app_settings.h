@@ -48,6 +48,8 @@ public:
     void LoadAtStartUp(bool languageMenuHasEntries, Registry& registry);
     // After the options are applied: Port and its copy, Key, the five flags (second default column).
     void ReloadAfterApply(Registry& registry);
+    // The language chosen in the language menu, for the next start: CurrentLanguage keeps the one in use.
+    void SaveLanguage(const QString& language) const;
 
     // "0" is off; any other text, an empty one included, is on.
     static bool ParseFlag(const QString& text);

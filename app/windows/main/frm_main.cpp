@@ -6,7 +6,6 @@
 #include "app/ui/push_button.h"
 #include "app/ui/status_line.h"
 #include "app/ui/window_translation.h"
-#include "operations_fichiers/operations_fichiers.h"
 #include "platform/richtext/rich_text_viewer.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
@@ -14,7 +13,6 @@
 #include "platform/widgets/tesk_toolbar.h"
 #include "platform/widgets/top_most.h"
 #include "platform/widgets/x11_stacking.h"
-#include "tray/c_systray.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -176,8 +174,7 @@ void frmMain::Form_Load() {
     TXTextControl1->setDisplayMode(true);
 
     // A tray whose host shows the icon's menu itself gets the tray menu.
-    if (cSystray* tray = station_.systray())
-        tray->SetMenu(mnuSystray);
+    station_.setTrayMenu(mnuSystray);
 
     // 11. Topmost when asked for, 12. and into the tray. The window is hidden at once, so it only
     // takes the property here (showing it on the way would flash it on the desktop). A desktop without
@@ -234,8 +231,7 @@ void frmMain::mnuLocalize_Click(int Index) {
     const QString caption = mnuLocalize[static_cast<std::size_t>(Index)]->text();
     // The tick stays on the language in use until the restart (a click toggles it).
     markCurrentLanguage();
-    OperationsFichiers::IniWrite(QStringLiteral("Vellumo"), QStringLiteral("Language"), caption,
-                                 state_.Settings.SettingsFile());
+    state_.Settings.SaveLanguage(caption);
     if (caption == state_.Settings.CurrentLanguage)
         return;
     ui().messageBox(

@@ -40,6 +40,7 @@ TEST_F(StationTest, RunsWithoutAWindowListensAndStoresWhatAPeerSends) {
     EXPECT_TRUE(station.StartReports().isEmpty());
     EXPECT_TRUE(station.server().ConnectedToPort);
     EXPECT_EQ(station.server().Port, port);
+    EXPECT_EQ(station.listeningPort(), port);
     ASSERT_NE(station.DataDB(), nullptr);
     ASSERT_NE(trayIcon(), nullptr);
     EXPECT_EQ(trayIcon()->tip, QStringLiteral("Vellumo"));
