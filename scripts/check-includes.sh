@@ -15,7 +15,8 @@
 #       messaging  messaging, core
 #       ui         ui, core
 #       station    station, messaging, store, core
-#       windows    every room, but not tray/: the tray is the station's
+#       windows    every room, platform/ and http_server/; not tray/, cipher/ nor
+#                  operations_fichiers/: the windows ask the station, the settings and the store
 #   - no Qt Widgets header in http_server/, cipher/, operations_fichiers/, platform/runtime, net,
 #     store, settings, shell and lan, nor in app/core, app/store, app/messaging and app/station.
 # Tests, benchmarks, fuzz drivers and tools may include anything.
@@ -56,7 +57,7 @@ allowed_project_includes() { # <file> -> regex of the project folders it may inc
         app/messaging/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(messaging|core))/' ;;
         app/ui/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(ui|core))/' ;;
         app/station/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(station|messaging|store|core))/' ;;
-        app/windows/*) echo '^(platform|http_server|cipher|operations_fichiers|app)/' ;;
+        app/windows/*) echo '^(platform|http_server|app)/' ;;
         *) echo '.' ;;
     esac
 }
