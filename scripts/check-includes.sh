@@ -3,16 +3,22 @@
 # one. The rules:
 #   - platform/, http_server/, cipher/, operations_fichiers/, tray/, launcher/ and the two control
 #     libraries never include app/ (nothing below the application reaches up into it);
-#   - platform/ includes only platform/; http_server/ only platform/ and itself; cipher/ likewise;
+#   - platform/ includes only platform/, each area itself and the areas below it (its link line):
+#       runtime    runtime (at the bottom, Qt Core alone)
+#       drawing    drawing
+#       every other area (net, store, settings, shell, lan, tray, hosting, richtext, widgets)
+#                  itself and runtime
+#   - http_server/ includes only platform/ and itself; cipher/ likewise;
 #   - inside app/, a room includes only the rooms below it:
 #       core       core
 #       store      store, core
 #       messaging  messaging, store, core
 #       ui         ui, core
 #       station    station, messaging, store, core
-#       windows    every room
+#       windows    every room and platform/; not http_server/, tray/, cipher/ nor
+#                  operations_fichiers/: the windows ask the station, the settings and the store
 #   - no Qt Widgets header in http_server/, cipher/, operations_fichiers/, platform/runtime, net,
-#     store, settings, shell and lan, nor in app/core, app/store and app/messaging.
+#     store, settings, shell and lan, nor in app/core, app/store, app/messaging and app/station.
 # Tests, benchmarks, fuzz drivers and tools may include anything. With --staged (the pre-commit hook),
 # checks only the C++ files staged for the next commit, as they are staged.
 set -euo pipefail
@@ -27,11 +33,19 @@ declare -A widgets_header
 for h in "$qt_widgets_dir"/*; do widgets_header[$(basename "$h")]=1; done
 
 # The folders whose code must not see Qt Widgets.
-no_widgets='^(http_server|cipher|operations_fichiers|platform/(runtime|net|store|settings|shell|lan)|app/(core|store|messaging))/'
+no_widgets='^(http_server|cipher|operations_fichiers|platform/(runtime|net|store|settings|shell|lan)|app/(core|store|messaging|station))/'
+
+# The platform areas below each area, besides itself (an area not named here: runtime).
+declare -A platform_below=([runtime]='' [drawing]='')
 
 allowed_project_includes() { # <file> -> regex of the project folders it may include
     case "$1" in
-        platform/*) echo '^platform/' ;;
+        platform/*)
+            local area=${1#platform/}
+            area=${area%%/*}
+            local below=${platform_below[$area]-runtime}
+            echo "^platform/(${area}${below:+|$below})/"
+            ;;
         http_server/*) echo '^(platform|http_server)/' ;;
         cipher/*) echo '^(platform|cipher)/' ;;
         operations_fichiers/*) echo '^(platform|operations_fichiers)/' ;;
@@ -44,6 +58,7 @@ allowed_project_includes() { # <file> -> regex of the project folders it may inc
         app/messaging/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(messaging|store|core))/' ;;
         app/ui/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(ui|core))/' ;;
         app/station/*) echo '^(platform|http_server|cipher|operations_fichiers|tray|app/(station|messaging|store|core))/' ;;
+        app/windows/*) echo '^(platform|app)/' ;;
         *) echo '.' ;;
     esac
 }

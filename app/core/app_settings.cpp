@@ -1,6 +1,7 @@
 #include "app/core/app_settings.h"
 
 #include "app/core/mod_reg_settings.h"
+#include "cipher/mod_crypt_carrowmere.h"
 #include "operations_fichiers/operations_fichiers.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
@@ -74,6 +75,31 @@ void AppSettings::LoadAtStartUp(bool languageMenuHasEntries, Registry& registry)
     CryptAll = readFlag(QStringLiteral("CryptAll"), "0");
     ShowBalloon = readFlag(QStringLiteral("ShowBalloon"), "1");
     IconizeAfterSend = readFlag(QStringLiteral("IconizeAfterSend"), "1");
+}
+
+void AppSettings::SaveLanguage(const QString& language) const {
+    OperationsFichiers::IniWrite(kVellumo, QStringLiteral("Language"), language, SettingsFile());
+}
+
+QString AppSettings::PortText() const {
+    return IniRead(kServer, QStringLiteral("Port"), QString::number(DefaultPort), SettingsFile());
+}
+
+QString AppSettings::TypedKey() const {
+    return DecryptWithFixedKey(IniRead(kServer, QStringLiteral("Key"), QString(), SettingsFile()));
+}
+
+void AppSettings::WriteOptions(const QString& portText, const QString& typedKey,
+                               const std::array<bool, FlagCount>& flags) const {
+    using OperationsFichiers::IniWrite;
+    static const char* const kFlags[FlagCount] = {"IsAlwaysOnTop", "StartWithWindows", "CryptAll", "ShowBalloon",
+                                                  "IconizeAfterSend"};
+    const QString file = SettingsFile();
+    IniWrite(kServer, QStringLiteral("Port"), portText, file);
+    IniWrite(kServer, QStringLiteral("Key"), EncryptWithFixedKey(typedKey), file);
+    for (int i = 0; i < FlagCount; ++i)
+        IniWrite(kVellumo, QString::fromLatin1(kFlags[i]),
+                 flags[static_cast<std::size_t>(i)] ? QStringLiteral("1") : QStringLiteral("0"), file);
 }
 
 void AppSettings::ReloadAfterApply(Registry& registry) {

@@ -3,8 +3,8 @@
 // user's configuration (the program folder, unless the copy is installed: UserFolders).
 // One instance, owned by the program for the whole run and passed by reference to the windows that
 // read it. Loaded at start-up and again after the options are applied; a re-read changes only these
-// values (the server keeps its port until the next start). Key is held enciphered, exactly as stored,
-// never deciphered here.
+// values (the server keeps its port until the next start). Key is held enciphered, exactly as stored;
+// only the options window's box sees it deciphered (TypedKey, WriteOptions).
 //
 //   section   | key              | written as          | start-up default | after Apply
 //   ----------|------------------|---------------------|------------------|------------
@@ -24,6 +24,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -48,6 +49,17 @@ public:
     void LoadAtStartUp(bool languageMenuHasEntries, Registry& registry);
     // After the options are applied: Port and its copy, Key, the five flags (second default column).
     void ReloadAfterApply(Registry& registry);
+    // The language chosen in the language menu, for the next start: CurrentLanguage keeps the one in use.
+    void SaveLanguage(const QString& language) const;
+
+    // The options window's boxes as the file holds them: Port as written ("32666" when missing) and
+    // the access key deciphered ("" when the file has none).
+    QString PortText() const;
+    QString TypedKey() const;
+    // The options window's Apply: Port as typed, the key enciphered, and the five flags in the order
+    // of the table above ("1" / "0"). ReloadAfterApply reads them back.
+    static constexpr int FlagCount = 5;
+    void WriteOptions(const QString& portText, const QString& typedKey, const std::array<bool, FlagCount>& flags) const;
 
     // "0" is off; any other text, an empty one included, is on.
     static bool ParseFlag(const QString& text);

@@ -8,6 +8,7 @@
 #include "platform/runtime/ui_hooks.h"
 #include "platform/shell/shell_start.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -48,9 +49,9 @@ QString modUpdate::LocalVersion() {
     return QStringLiteral(VELLUMO_VERSION_TEXT);
 }
 
-modUpdate::modUpdate(modVellumo& state, FtpClient& ChilkatFtp21, QObject* owner, QWidget* btnDownload,
-                     UpdateServer server, QString localVersion)
-    : state_(state), ftp_(ChilkatFtp21), owner_(owner), btnDownload_(btnDownload), server_(std::move(server)),
+modUpdate::modUpdate(modVellumo& state, FtpClient& ChilkatFtp21, QObject* owner, UpdateServer server,
+                     QString localVersion)
+    : state_(state), ftp_(ChilkatFtp21), owner_(owner), server_(std::move(server)),
       localVersion_(std::move(localVersion)) {}
 
 QString modUpdate::DownloadFolder() const {
@@ -92,8 +93,8 @@ int modUpdate::CompareVersions(const QString& localVersion, const QString& remot
 void modUpdate::CheckForUpdate() {
     if (running_)
         return;
-    UpdateScope scope(running_, [this] { disconnect(); });
-    if (!connect())
+    UpdateScope scope(running_, [this] { disconnectFromServer(); });
+    if (!connectToServer())
         return;
 
     const QString connectionError = state_.GetString(txt::UpdateConnectionTitle);
@@ -127,7 +128,7 @@ void modUpdate::CheckForUpdate() {
     offerInstall(target);
 }
 
-bool modUpdate::connect() {
+bool modUpdate::connectToServer() {
     ui().doEvents();
     ftp_.setHostName(server_.HostName);
     ftp_.setPort(server_.Port);
@@ -144,7 +145,7 @@ bool modUpdate::connect() {
     return true;
 }
 
-void modUpdate::disconnect() {
+void modUpdate::disconnectFromServer() {
     if (!connected_)
         return;
     connected_ = false;
@@ -154,17 +155,15 @@ void modUpdate::disconnect() {
 bool modUpdate::download(const QString& target) {
     OperationsFichiers::MakePath(DownloadFolder());
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (btnDownload_)
-        btnDownload_->setVisible(true);
+    emit DownloadRunning(true);
     const bool done = ftp_.download(InstallerFile(), target);
     if (!done) {
         ui().messageBox(state_.GetString(txt::UpdateNotFound), mb::OkOnly | mb::Exclamation | mb::SystemModal,
                         state_.GetString(txt::UpdateConnectionTitle));
     }
-    disconnect();
+    disconnectFromServer();
     QGuiApplication::restoreOverrideCursor();
-    if (btnDownload_)
-        btnDownload_->setVisible(false);
+    emit DownloadRunning(false);
     return done;
 }
 

@@ -25,15 +25,16 @@
 
 #include "app/core/mod_vellumo.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 namespace vellumo {
 
 class FtpClient;
 
-class modUpdate {
+class modUpdate : public QObject {
+    Q_OBJECT
 public:
     struct UpdateServer {
         QString HostName;
@@ -54,14 +55,10 @@ public:
     // The program's own version, major.minor.revision in decimal without leading zeros.
     static QString LocalVersion();
 
-    // owner: the object that owns the installer's start; btnDownload: the main window's button that
-    // shows while the download runs (may be null, and set later). server and localVersion are fixed
-    // in the program; tests give a local server and other versions.
-    modUpdate(modVellumo& state, FtpClient& ChilkatFtp21, QObject* owner, QWidget* btnDownload,
-              UpdateServer server = PublisherServer(), QString localVersion = LocalVersion());
-
-    // The button that shows while a download runs (null: none).
-    void setDownloadIndicator(QWidget* btnDownload) { btnDownload_ = btnDownload; }
+    // owner: the object that owns the installer's start. server and localVersion are fixed in the
+    // program; tests give a local server and other versions.
+    modUpdate(modVellumo& state, FtpClient& ChilkatFtp21, QObject* owner, UpdateServer server = PublisherServer(),
+              QString localVersion = LocalVersion());
 
     // The whole update, from the connection to the installer's start.
     void CheckForUpdate();
@@ -75,16 +72,20 @@ public:
     static QString RemoteVersion(const QString& versionText);
     static int CompareVersions(const QString& localVersion, const QString& remoteVersion);
 
+signals:
+    // True as the installer's download starts, false once it is over (and a failure told): the main
+    // window shows its btnDownload meanwhile.
+    void DownloadRunning(bool running);
+
 private:
-    bool connect();
-    void disconnect();
+    bool connectToServer();
+    void disconnectFromServer();
     bool download(const QString& target);
     void offerInstall(const QString& target);
 
     modVellumo& state_;
     FtpClient& ftp_;
     QPointer<QObject> owner_;
-    QPointer<QWidget> btnDownload_;
     UpdateServer server_;
     QString localVersion_;
     bool running_ = false;

@@ -35,7 +35,7 @@ Station::Station(modVellumo& state, QObject* parent)
     : QObject(parent), state_(state), lock_(state.DataFolder()),
       receiveHandler_(std::make_unique<ReceiveHandler>(state.Settings, *this)),
       ChilkatFtp21(std::make_unique<CurlFtpClient>()),
-      update_(std::make_unique<modUpdate>(state, *ChilkatFtp21, this, nullptr)) {}
+      update_(std::make_unique<modUpdate>(state, *ChilkatFtp21, this)) {}
 
 Station::~Station() {
     // The server goes first: no request reaches the handler or the store while they go.
@@ -158,6 +158,10 @@ QString Station::PortFailureText(const modLocalisation& texts, std::int32_t port
         .replace(QStringLiteral("%2"), QString::number(bindError));
 }
 
+std::int32_t Station::listeningPort() const {
+    return Gossamer1 ? Gossamer1->Port : state_.Settings.Port;
+}
+
 QString Station::ListeningNotice(std::int32_t port, const QString& dataFolder) {
     return QStringLiteral("vellumo: listening on port %1; messages are kept in %2")
         .arg(port)
@@ -195,6 +199,8 @@ void Station::createSystray() {
             view_->f_cSystray_MouseDblClick(Button);
     });
     connect(f_cSystray.get(), &cSystray::MouseUp, this, [this](qint16& Button) {
+        if (Button == 2 && f_cSystray)
+            f_cSystray->BeforePopup();
         if (view_)
             view_->f_cSystray_MouseUp(Button);
     });
@@ -231,6 +237,11 @@ void Station::ShowSystrayMessage(const QString& Message, const QString& Title, i
     f_cSystray->setBalloonText(Message);
     f_cSystray->setBalloonTitle(Titre);
     f_cSystray->BalloonShow(true, BalloonTimeoutMs, false);
+}
+
+void Station::setTrayMenu(QMenu* menu) {
+    if (f_cSystray)
+        f_cSystray->SetMenu(menu);
 }
 
 void Station::RemoveTrayIcon() {

@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 namespace vellumo {
 
 class CurlFtpClient;
@@ -58,7 +60,8 @@ public:
     virtual void ReceivedRowStored() = 0;
     // Show the new row and bring the window to the front, once the reply to the peer has left.
     virtual void ShowAfterReceipt() = 0;
-    // The tray icon's mouse events (1 left, 2 right, 4 middle button).
+    // The tray icon's mouse events (1 left, 2 right, 4 middle button); the tray is ready for the
+    // view's pop-up menu when the right button comes up.
     virtual void f_cSystray_MouseDblClick(qint16 Button) = 0;
     virtual void f_cSystray_MouseUp(qint16 Button) = 0;
     // A balloon was clicked (a desktop notification too, after its balloon ended).
@@ -103,6 +106,8 @@ public:
 
     // ---- the server ----
     Gossamer& server() { return *Gossamer1; }
+    // The port the server was given at start-up: a changed Port setting takes effect at the next start.
+    std::int32_t listeningPort() const;
     // The status line's text when the server could not bind its port, naming the cause from the
     // socket error (in use, refused, address not available, or the error number).
     static QString PortFailureText(const modLocalisation& texts, std::int32_t port, std::int32_t bindError);
@@ -113,6 +118,9 @@ public:
 
     // ---- the tray ----
     cSystray* systray() { return f_cSystray.get(); }
+    // The view's tray pop-up menu, for a tray whose host shows the icon's menu itself; the tray keeps
+    // it across its restarts and lets it go with the menu. Nothing without a tray icon.
+    void setTrayMenu(QMenu* menu);
     // A balloon for 10000 ms with sound: Titre "Vellumo" when empty; nothing without balloons.
     void ShowSystrayMessage(const QString& Message, const QString& Titre, int TTicon);
     // Hides the icon, lets pending window messages run, and releases the tray object.

@@ -112,6 +112,11 @@ Database MessageStore::openMessages(const QString& dataDir, const QString& templ
     return Database::open(path);
 }
 
+void MessageStore::deleteUsers(const QString& dataDir) {
+    // Journals left beside it go when the file is made again (ensureFile).
+    QFile::remove(QDir(dataDir).filePath(QString::fromLatin1(UsersDatabase)));
+}
+
 Database MessageStore::openUsers(const QString& dataDir, const QString& templateDir) {
     const QString path = QDir(dataDir).filePath(QString::fromLatin1(UsersDatabase));
     ensureFile(path, QDir(templateDir).filePath(QString::fromLatin1(UsersTemplate)), Kind::Users);

@@ -6,7 +6,8 @@
 //
 //   file           tables            template      made when missing by
 //   "Vellumo.dbo"  Recived, Sended   "Vellumo.sys" the station's start-up (openMessages)
-//   "Users.dbo"    Users             "Users.sys"   the compose window's load (openUsers)
+//   "Users.dbo"    Users             "Users.sys"   the compose window's load (openUsers); the tools
+//                                                  menu deletes it (deleteUsers)
 //
 // A missing template is not fatal: the database file is then created from the schema. A store file
 // is always built under a temporary name and renamed into place once complete, so a failure never
@@ -46,6 +47,9 @@ public:
     // The favourites: make "Users.dbo" in dataDir when missing (from "Users.sys" of templateDir), open it.
     static Database openUsers(const QString& dataDir, const QString& templateDir);
     static Database openUsers(const QString& dir) { return openUsers(dir, dir); }
+    // The favourites forgotten: "Users.dbo" of dataDir removed (errors ignored); the compose window's
+    // next load makes it again, empty.
+    static void deleteUsers(const QString& dataDir);
 
     // Removes a store file with the journal files the engine may keep beside it, or only those
     // journal files (which must not belong to a store in use); errors ignored.

@@ -3,8 +3,6 @@
 #include "app/core/text_ids.h"
 #include "app/ui/push_button.h"
 #include "app/ui/window_translation.h"
-#include "cipher/mod_crypt_carrowmere.h"
-#include "operations_fichiers/operations_fichiers.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
 #include "platform/widgets/top_most.h"
@@ -34,25 +32,19 @@
 
 namespace vellumo {
 
-using OperationsFichiers::IniRead;
-using OperationsFichiers::IniWrite;
-
 namespace {
 const QString kTitle = QStringLiteral("Vellumo");
-const QString kServer = QStringLiteral("Server");
-const QString kVellumo = QStringLiteral("Vellumo");
 const QString kDefaultPort = QStringLiteral("32666");
 
-struct Row {
-    const char* label; // UTF-8
-    const char* key;
-};
-constexpr Row kRows[frmOptions::RowCount] = {
-    {"Fenêtre toujours en avant", "IsAlwaysOnTop"},
-    {"Démarrer Vellumo avec Windows", "StartWithWindows"},
-    {"Crypter l'intégralité des échanges", "CryptAll"},
-    {"Afficher les infos-bulles", "ShowBalloon"},
-    {"Icôniser Vellumo après l'envoi d'un message", "IconizeAfterSend"},
+// The flags' frames (UTF-8), in the order of AppSettings' flags: IsAlwaysOnTop, StartWithWindows,
+// CryptAll, ShowBalloon, IconizeAfterSend.
+static_assert(frmOptions::RowCount == AppSettings::FlagCount);
+constexpr const char* kRowLabels[frmOptions::RowCount] = {
+    "Fenêtre toujours en avant",
+    "Démarrer Vellumo avec Windows",
+    "Crypter l'intégralité des échanges",
+    "Afficher les infos-bulles",
+    "Icôniser Vellumo après l'envoi d'un message",
 };
 
 template <typename W> W* named(W* widget, const char* name, int index = -1) {
@@ -102,7 +94,7 @@ QWidget* frmOptions::buildOptionsTab() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     for (int i = 0; i < RowCount; ++i) {
-        auto* frame = named(new QGroupBox(QString::fromUtf8(kRows[i].label), page), "Frame1", i);
+        auto* frame = named(new QGroupBox(QString::fromUtf8(kRowLabels[i]), page), "Frame1", i);
         auto* row = new QHBoxLayout(frame);
         auto* group = new QButtonGroup(frame); // the two buttons of a row exclude each other only
         Option1[static_cast<std::size_t>(i)] = named(new QRadioButton(QStringLiteral("Oui"), frame), "Option1", i);
@@ -217,20 +209,16 @@ void frmOptions::Form_Load() {
             Option2[static_cast<std::size_t>(i)]->setChecked(true);
     }
 
-    const QString file = settings.SettingsFile();
-    txtPort->setText(IniRead(kServer, QStringLiteral("Port"), kDefaultPort, file));
+    txtPort->setText(settings.PortText());
     // Without a Key in the file the box stays empty.
-    txtPass->setText(DecryptWithFixedKey(IniRead(kServer, QStringLiteral("Key"), QString(), file)));
+    txtPass->setText(settings.TypedKey());
 }
 
 void frmOptions::writeSettings() {
-    const QString file = state_.Settings.SettingsFile();
-    IniWrite(kServer, QStringLiteral("Port"), txtPort->text(), file);
-    IniWrite(kServer, QStringLiteral("Key"), EncryptWithFixedKey(txtPass->text()), file);
-    for (int i = 0; i < RowCount; ++i) {
-        const bool yes = Option1[static_cast<std::size_t>(i)]->isChecked();
-        IniWrite(kVellumo, QString::fromLatin1(kRows[i].key), yes ? QStringLiteral("1") : QStringLiteral("0"), file);
-    }
+    std::array<bool, AppSettings::FlagCount> flags{};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = Option1[i]->isChecked();
+    state_.Settings.WriteOptions(txtPort->text(), txtPass->text(), flags);
     state_.Settings.ReloadAfterApply(state_.RegistryService);
 }
 

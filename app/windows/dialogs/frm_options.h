@@ -5,7 +5,7 @@
 // entry and toolbar, and "A propos...." on the third tab); it deletes itself when closed, so every
 // opening reads the file afresh. It keeps no state beyond its controls.
 //
-// What it writes (the file format itself is AppSettings'):
+// What it writes, through AppSettings::WriteOptions (the file format itself is AppSettings'):
 //
 //   control                      | section   | key              | written as
 //   -----------------------------|-----------|------------------|-------------------------------------

@@ -6,7 +6,6 @@
 #include "app/ui/push_button.h"
 #include "app/ui/status_line.h"
 #include "app/ui/window_translation.h"
-#include "operations_fichiers/operations_fichiers.h"
 #include "platform/richtext/rich_text_viewer.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
@@ -14,7 +13,6 @@
 #include "platform/widgets/tesk_toolbar.h"
 #include "platform/widgets/top_most.h"
 #include "platform/widgets/x11_stacking.h"
-#include "tray/c_systray.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -48,7 +46,6 @@ frmMain::frmMain(Station& station, ControlLoader& loader, QWidget* parent)
 
 frmMain::~frmMain() {
     station_.setView(nullptr);
-    station_.updater().setDownloadIndicator(nullptr);
     // The windows that report here go before it.
     delete frmSendMessage_.data();
 }
@@ -94,7 +91,7 @@ void frmMain::buildWindow() {
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
     btnDownload->setVisible(false);
     bottom->insertWidget(1, btnDownload);
-    station_.updater().setDownloadIndicator(btnDownload);
+    connect(&station_.updater(), &modUpdate::DownloadRunning, btnDownload, &QWidget::setVisible);
 
     // The picture of the tray icon (the station makes the icon from the same picture).
     Image1 = new QLabel(this);
@@ -178,8 +175,7 @@ void frmMain::Form_Load() {
     TXTextControl1->setDisplayMode(true);
 
     // A tray whose host shows the icon's menu itself gets the tray menu.
-    if (cSystray* tray = station_.systray())
-        tray->SetMenu(mnuSystray);
+    station_.setTrayMenu(mnuSystray);
 
     // Topmost when asked for, then into the tray. The window is hidden at once, so it only
     // takes the property here (showing it on the way would flash it on the desktop). A desktop without
@@ -237,8 +233,7 @@ void frmMain::mnuLocalize_Click(int Index) {
     const QString caption = mnuLocalize[static_cast<std::size_t>(Index)]->text();
     // The tick stays on the language in use until the restart (a click toggles it).
     markCurrentLanguage();
-    OperationsFichiers::IniWrite(QStringLiteral("Vellumo"), QStringLiteral("Language"), caption,
-                                 state_.Settings.SettingsFile());
+    state_.Settings.SaveLanguage(caption);
     if (caption == state_.Settings.CurrentLanguage)
         return;
     ui().messageBox(state_.GetString(txt::RestartForLanguage), mb::Exclamation | mb::OkOnly, kTitle);

@@ -3,6 +3,7 @@
 
 #include "app/core/text_ids.h"
 #include "app/station/mod_update.h"
+#include "app/store/message_store.h"
 #include "app/ui/recipients_line.h"
 #include "app/ui/status_line.h"
 #include "app/windows/compose/frm_send_message.h"
@@ -12,8 +13,6 @@
 #include "app/windows/dialogs/frm_vellumo_explorer.h"
 #include "app/windows/history/frm_sended_messages.h"
 #include "app/windows/main/main_toolbar.h"
-#include "http_server/gossamer.h"
-#include "operations_fichiers/operations_fichiers.h"
 #include "platform/drawing/system_colors.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/richtext/rich_text_viewer.h"
@@ -22,7 +21,6 @@
 #include "platform/runtime/windows1252.h"
 #include "platform/widgets/tesk_toolbar.h"
 #include "platform/widgets/top_most.h"
-#include "tray/c_systray.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,8 +288,6 @@ void frmMain::f_cSystray_MouseDblClick(qint16 Button) {
 void frmMain::f_cSystray_MouseUp(qint16 Button) {
     if (Button != 2)
         return;
-    if (cSystray* tray = station_.systray())
-        tray->BeforePopup();
     mnuSystray->popup(QCursor::pos());
 }
 
@@ -324,7 +320,7 @@ frmOptions* frmMain::openOptions() {
     if (raiseOpen(frmOptions_))
         return optionsWindow();
     auto* options = new frmOptions(state_, loader_, this);
-    options->setServerPort([this] { return station_.server().Port; });
+    options->setServerPort([this] { return station_.listeningPort(); });
     options->setApplied([this] { applyAlwaysOnTop(); });
     frmOptions_ = options;
     options->Form_Load();
@@ -473,7 +469,7 @@ void frmMain::mnuDeleteCorrespondants_Click() {
     const QString prompt = state_.GetString(txt::DeleteFavouritesAsk);
     if (ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, kTitle) != mb::Yes)
         return;
-    OperationsFichiers::DeleteFileCode(state_.DataFile(QStringLiteral("Users.dbo")));
+    MessageStore::deleteUsers(state_.DataFolder());
 }
 
 void frmMain::ShowSystrayMessage(const QString& Message, const QString& Titre, int TTicon) {

@@ -68,6 +68,23 @@ TEST_F(AppSettingsFile, LanguageIsReadOnlyWhenTheMenuListsOne) {
     EXPECT_EQ(settings.CurrentLanguage, "Deutsch"); // not re-read
 }
 
+// What the options window shows and writes: the file's Port as written and the key as typed, and back.
+TEST_F(AppSettingsFile, TheOptionsBoxesGoThroughTheFileAndBack) {
+    EXPECT_EQ(settings.PortText(), "32666");
+    EXPECT_EQ(settings.TypedKey(), "");
+    settings.WriteOptions("4321", QStringLiteral("clé ¤"), {false, true, true, false, true});
+    EXPECT_EQ(settings.PortText(), "4321");
+    EXPECT_EQ(settings.TypedKey(), QStringLiteral("clé ¤"));
+    settings.ReloadAfterApply(registry);
+    EXPECT_EQ(settings.Port, 4321);
+    EXPECT_NE(settings.Key, QStringLiteral("clé ¤")); // held enciphered
+    EXPECT_FALSE(settings.IsAlwaysOnTop);
+    EXPECT_TRUE(settings.StartWithWindows);
+    EXPECT_TRUE(settings.CryptAll);
+    EXPECT_FALSE(settings.ShowBalloon);
+    EXPECT_TRUE(settings.IconizeAfterSend);
+}
+
 TEST_F(AppSettingsFile, ValuesOfTheFile) {
     put("[Server]\r\nPort=8080\r\nKey=00ab\r\n[Vellumo]\r\nIsAlwaysOnTop=0\r\nStartWithWindows=1\r\nCryptAll=1\r\n"
         "ShowBalloon=0\r\nIconizeAfterSend=0\r\n");

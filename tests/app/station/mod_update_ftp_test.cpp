@@ -43,7 +43,7 @@ protected:
         f.write(bytes);
     }
     void run(int port) {
-        modUpdate update(state, ftp, nullptr, nullptr, {QStringLiteral("127.0.0.1"), port}, QStringLiteral("2.0.2"));
+        modUpdate update(state, ftp, nullptr, {QStringLiteral("127.0.0.1"), port}, QStringLiteral("2.0.2"));
         update.CheckForUpdate();
     }
 

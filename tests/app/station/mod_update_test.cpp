@@ -33,8 +33,9 @@ class ModUpdateTest : public ::testing::Test {
 protected:
     ModUpdateTest()
         : folder(QStringLiteral(VELLUMO_PROGRAM_DIR)), uiScope(ui), state(folder.path(), registry, shell),
-          update(state, ftp, nullptr, &btnDownload, {QStringLiteral("127.0.0.1"), 2121}, kLocal) {
+          update(state, ftp, nullptr, {QStringLiteral("127.0.0.1"), 2121}, kLocal) {
         btnDownload.setVisible(false);
+        QObject::connect(&update, &modUpdate::DownloadRunning, &btnDownload, &QWidget::setVisible);
     }
 
     QString target() const { return folder.file(QStringLiteral("Temp/InstallVellumo.exe")); }
@@ -146,7 +147,8 @@ class ModUpdateVersions : public ModUpdateTest, public ::testing::WithParamInter
 
 TEST_P(ModUpdateVersions, ComparesTheVersionsNumberByNumber) {
     const VersionCase& c = GetParam();
-    modUpdate versioned(state, ftp, nullptr, &btnDownload, {QStringLiteral("127.0.0.1"), 2121}, c.local);
+    modUpdate versioned(state, ftp, nullptr, {QStringLiteral("127.0.0.1"), 2121}, c.local);
+    QObject::connect(&versioned, &modUpdate::DownloadRunning, &btnDownload, &QWidget::setVisible);
     ftp.remoteText = c.remoteText;
     if (c.outcome == Outcome::AsksThenStops)
         ui.answer(mb::No);

@@ -111,7 +111,7 @@ TEST_F(InstalledCopy, TheOtherFilesOfTheUserGoToTheUsersDataFolder) {
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Users.dbo"))));
     // The online update downloads below the data folder.
     test::FakeFtpClient ftp;
-    modUpdate update(state, ftp, nullptr, nullptr);
+    modUpdate update(state, ftp, nullptr);
     EXPECT_EQ(update.DownloadFolder(), dataFile(QStringLiteral("Temp/")));
     EXPECT_EQ(listing(folder.path()), before);
 }
