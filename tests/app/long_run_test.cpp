@@ -1,5 +1,6 @@
 // A station that stays up for weeks: the real program takes 20,000 messages from a peer, one after the
-// other, and shows each; its memory after the run is within a few MB of its memory after the first
+// other, and shows them (at most once a frame: the peer waits for a show after every tenth message, so
+// that 2,000 shows happen); its memory after the run is within a few MB of its memory after the first
 // 1,000. How fast it goes at the start and at the end is measured by bench/receive, not asserted here.
 #include "app/messaging/peer_message.h"
 #include "tests/support/http_framing.h"
@@ -26,8 +27,11 @@ namespace {
 
 constexpr int kMessages = 20000;
 constexpr int kSettled = 1000;
+// The program shows the newest message at most once a frame, however many arrive meanwhile: the peer
+// waits for a show after this many messages.
+constexpr int kMessagesPerShow = 10;
 // What the run may add to the memory it holds once settled: the leak this guards against took about
-// 9 KB per message shown (180 MB here).
+// 9 KB per message shown (18 MB over the 2,000 shows here).
 constexpr qint64 kGrowthKiB = 8 * 1024;
 
 // A keep-alive connection from 127.0.0.2, with blocking calls bounded by a time-out: the program is
@@ -101,7 +105,7 @@ public:
         return shown_;
     }
 
-    // Waits (bounded) until the program has shown `rows` rows.
+    // Waits (bounded) until the program has shown `rows` rows in all.
     bool waitFor(int rows) {
         for (int i = 0; i < 100000 && count() < rows; ++i)
             QThread::usleep(200);
@@ -145,20 +149,25 @@ TEST(LongRun, TwentyThousandMessagesShownLeaveTheMemoryWhereItWas) {
         requests.push_back(test::authorisedPost("/MESSAGE", m.Body(false).toUtf8()));
     }
 
-    // Each message goes once the one before it is shown, so that every one of them is.
+    // Every tenth message goes once the program has shown something since the last wait, so that
+    // shows keep happening all along the run.
     Peer peer(program.port());
     ASSERT_TRUE(peer.connected());
     qint64 settled = 0;
+    int shows = 0;
     for (int n = 1; n <= kMessages; ++n) {
         const QByteArray status = peer.exchange(requests[static_cast<std::size_t>(n % 16)]);
         ASSERT_TRUE(status.startsWith("HTTP/1.1 200 MESSAGE:OK:")) << "message " << n << ": " << status.constData();
-        ASSERT_TRUE(shown.waitFor(n)) << "message " << n << " not shown";
+        if (n % kMessagesPerShow == 0) {
+            ASSERT_TRUE(shown.waitFor(shows + 1)) << "nothing shown after message " << n;
+            shows = shown.count();
+        }
         if (n == kSettled)
             settled = program.residentKiB();
     }
     const qint64 after = program.residentKiB();
     ASSERT_TRUE(program.running());
-    EXPECT_EQ(shown.count(), kMessages);
+    EXPECT_GE(shown.count(), kMessages / kMessagesPerShow);
     ASSERT_GT(settled, 0);
     EXPECT_LE(after - settled, kGrowthKiB) << "after 1,000: " << settled << " KiB, after 20,000: " << after << " KiB";
 }
