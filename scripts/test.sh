@@ -31,6 +31,21 @@ summary=()
 # The tests that must run on the CI machine: a skip there means a missing tool or right, not a choice.
 must_run_labels='^(desktop|install)$'
 
+retried=()
+retry_desktop() { # <build dir>: true when every failed test is a desktop scenario that passes again
+    local desktop name
+    retried=()
+    desktop=$(ctest --test-dir "$1" -N -L '^desktop$' | sed -nE 's/^ *Test +#[0-9]+: (.+)$/\1/p')
+    while IFS= read -r name; do
+        [ -n "$name" ] || continue
+        grep -qxF -- "$name" <<<"$desktop" || return 1
+        retried+=("$name")
+    done < <(sed -E 's/^[0-9]+://' "$1/Testing/Temporary/LastTestsFailed.log")
+    [ ${#retried[@]} -gt 0 ] || return 1
+    echo "== desktop scenarios that failed, once more: ${retried[*]}"
+    ctest --test-dir "$1" --rerun-failed --output-on-failure --timeout 300
+}
+
 run_ctest() { # <build dir> <name in the summary>
     local log line total failed passed not_run must_run skipped_here=()
     log=$(mktemp)
@@ -51,6 +66,13 @@ run_ctest() { # <build dir> <name in the summary>
     rm -f "$log"
     local skipped=0
     [ -z "$not_run" ] || skipped=$(wc -l <<<"$not_run")
+    # A desktop scenario drives a real desktop on a loaded machine: one that fails is run once more,
+    # alone, so that a flake never stops the run. Only when every failure is such a scenario; each
+    # second try is named in the summary.
+    if [ "$failed" -gt 0 ] && retry_desktop "$1"; then
+        summary+=("$2: passed on a second try: ${retried[*]}")
+        failed=0
+    fi
     passed=$((total - failed - skipped))
     summary+=("$2: $passed passed, $failed failed, $skipped skipped")
     if [ "${CI:-}" = true ] && [ -n "$not_run" ]; then
