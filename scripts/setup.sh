@@ -42,6 +42,8 @@ test_packages=(
     # screenshots, the clipboard; the GNOME scenarios' shell, its tray extension and its session bus.
     xvfb libgl1-mesa-dri libglx-mesa0 openbox trayer xdotool x11-utils imagemagick xclip
     gnome-shell mutter gnome-shell-extension-appindicator gjs dbus-x11 qt6-wayland xwayland
+    # The top-most scenarios' other window managers: Xfce's, and KDE's with its default decoration.
+    xfwm4 kwin-x11 kwin-style-breeze
     # A private session bus for the desktop portal test.
     dbus-daemon
     "${package_packages[@]}"

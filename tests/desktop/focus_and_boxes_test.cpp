@@ -61,11 +61,15 @@ protected:
 struct ArrivalCase {
     const char* name;
     bool alwaysOnTop;
+    DesktopKind desktop;
 };
 void PrintTo(const ArrivalCase& c, std::ostream* os) {
     *os << c.name;
 }
-class MessageArrival : public FocusAndBoxes, public ::testing::WithParamInterface<ArrivalCase> {};
+class MessageArrival : public FocusAndBoxes, public ::testing::WithParamInterface<ArrivalCase> {
+protected:
+    DesktopKind desktop() const override { return GetParam().desktop; }
+};
 
 // Another application holds the focus and the user types into it; a message arrives: the main window
 // comes up on screen above it, the typing goes on into the other application. Once more after the user
@@ -108,7 +112,13 @@ TEST_P(MessageArrival, ThePopUpComesAboveWithoutTakingTheTyping) {
     EXPECT_EQ(a.received().size(), 2u);
 }
 
-const ArrivalCase kArrivalCases[] = {{"AlwaysOnTop", true}, {"NotOnTop", false}};
+// On openbox, xfwm4 (Xfce) and KWin (KDE): each window manager decides its own way whether a window
+// that comes up goes above the active one and whether it takes the focus.
+const ArrivalCase kArrivalCases[] = {
+    {"AlwaysOnTop", true, DesktopKind::OpenboxTrayer},  {"NotOnTop", false, DesktopKind::OpenboxTrayer},
+    {"AlwaysOnTopXfwm", true, DesktopKind::XfwmTrayer}, {"NotOnTopXfwm", false, DesktopKind::XfwmTrayer},
+    {"AlwaysOnTopKwin", true, DesktopKind::KwinTrayer}, {"NotOnTopKwin", false, DesktopKind::KwinTrayer},
+};
 INSTANTIATE_TEST_SUITE_P(Desktop, MessageArrival, ::testing::ValuesIn(kArrivalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -25,6 +25,10 @@ const char* kindName(DesktopKind kind) {
     switch (kind) {
     case DesktopKind::OpenboxTrayer:
         return "OpenboxTrayer";
+    case DesktopKind::XfwmTrayer:
+        return "XfwmTrayer";
+    case DesktopKind::KwinTrayer:
+        return "KwinTrayer";
     case DesktopKind::GnomeX11:
         return "GnomeX11";
     case DesktopKind::GnomeX11Tray:
@@ -64,7 +68,7 @@ protected:
     // a tray it is brought up as a person does (the XEmbed icon's double click, the status notifier's
     // activation).
     XWindow mainWindow(Station& s) {
-        if (x.desktop() == DesktopKind::OpenboxTrayer)
+        if (!x.gnome())
             return openMain(s);
         return expectWindow(s, title::Main, 60000);
     }

@@ -11,6 +11,7 @@ namespace {
 struct TopMostCase {
     const char* name;
     bool shownBefore; // shown once by the user and hidden again, before the topmost show
+    DesktopKind desktop;
 };
 void PrintTo(const TopMostCase& c, std::ostream* os) {
     *os << c.name;
@@ -18,6 +19,7 @@ void PrintTo(const TopMostCase& c, std::ostream* os) {
 
 class TopMostOnTheDesktop : public DesktopFixture, public ::testing::WithParamInterface<TopMostCase> {
 protected:
+    DesktopKind desktop() const override { return GetParam().desktop; }
     // Sends one line to the probe and waits until it is done.
     bool command(QProcess& probe, const QByteArray& line) {
         probe.write(line + '\n');
@@ -77,7 +79,12 @@ TEST_P(TopMostOnTheDesktop, ComesAboveTheWindowInUseWithoutTakingItsFocus) {
     probe->waitForFinished(5000);
 }
 
-const TopMostCase kTopMostCases[] = {{"NeverShown", false}, {"ShownBefore", true}};
+// The window managers that decide it their own way: openbox, xfwm4 (Xfce) and KWin (KDE) on X11.
+const TopMostCase kTopMostCases[] = {
+    {"NeverShown", false, DesktopKind::OpenboxTrayer},  {"ShownBefore", true, DesktopKind::OpenboxTrayer},
+    {"NeverShownXfwm", false, DesktopKind::XfwmTrayer}, {"ShownBeforeXfwm", true, DesktopKind::XfwmTrayer},
+    {"NeverShownKwin", false, DesktopKind::KwinTrayer}, {"ShownBeforeKwin", true, DesktopKind::KwinTrayer},
+};
 INSTANTIATE_TEST_SUITE_P(Desktop, TopMostOnTheDesktop, ::testing::ValuesIn(kTopMostCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

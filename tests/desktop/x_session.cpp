@@ -40,6 +40,7 @@ XSession::~XSession() {
     shell_.reset();
     stop(trayHost_);
     stop(windowManager_);
+    stop(kwinBus_);
     stop(xvfb_);
 }
 
@@ -111,15 +112,24 @@ std::unique_ptr<QProcess> XSession::startClient(const QString& program, const QS
 }
 
 bool XSession::installed(QString* missing, DesktopKind kind) {
-    if (kind != DesktopKind::OpenboxTrayer &&
-        !GnomeShell::installed(missing, kind == DesktopKind::GnomeWayland, kind == DesktopKind::GnomeX11Tray))
+    const bool gnome =
+        kind == DesktopKind::GnomeX11 || kind == DesktopKind::GnomeX11Tray || kind == DesktopKind::GnomeWayland;
+    if (gnome && !GnomeShell::installed(missing, kind == DesktopKind::GnomeWayland, kind == DesktopKind::GnomeX11Tray))
         return false;
-    for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "import"}) {
-        if (kind != DesktopKind::OpenboxTrayer && (qstrcmp(program, "openbox") == 0 || qstrcmp(program, "trayer") == 0))
-            continue;
-        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
-            *missing =
-                QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(QString::fromLatin1(program));
+    QStringList programs = {"Xvfb", "xdotool", "xwininfo", "xprop", "import"};
+    if (kind == DesktopKind::OpenboxTrayer)
+        programs << "openbox"
+                 << "trayer";
+    if (kind == DesktopKind::XfwmTrayer)
+        programs << "xfwm4"
+                 << "trayer";
+    if (kind == DesktopKind::KwinTrayer)
+        programs << "kwin_x11"
+                 << "dbus-daemon"
+                 << "trayer";
+    for (const QString& program : programs) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            *missing = QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(program);
             return false;
         }
     }
@@ -140,6 +150,7 @@ bool XSession::start(QString* why) {
         xauthority_.clear();
         stop(trayHost_);
         stop(windowManager_);
+        stop(kwinBus_);
         stop(xvfb_);
         display_.clear();
     }
@@ -153,7 +164,7 @@ bool XSession::startOnce(QString* why) {
         return false;
     }
     if (!gnome())
-        return startXvfb(why) && startOpenbox(why);
+        return startXvfb(why) && startWindowManager(why);
     if (!wayland() && !startXvfb(why))
         return false;
     shell_ = std::make_unique<GnomeShell>(QDir(home_.path()).filePath(QStringLiteral("gnome")), wayland(),
@@ -242,26 +253,75 @@ bool XSession::startXvfb(QString* why) {
     return true;
 }
 
-bool XSession::startOpenbox(QString* why) {
-    windowManager_ = startClient(QStringLiteral("openbox"), {});
-    if (!windowManager_) {
-        *why = QStringLiteral("openbox did not start");
+bool XSession::startKwinBus(QString* why) {
+    // KWin runs with a session bus in every KDE session (its settings, scripts and effects are reached
+    // through it); here the bus is KWin's alone: the program under test still has none, so its tray icon
+    // docks in the XEmbed tray host as on the other X desktops.
+    kwinBus_ = std::make_unique<QProcess>();
+    kwinBus_->start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    QByteArray address;
+    if (kwinBus_->waitForStarted(10000))
+        waitFor(
+            [&] {
+                kwinBus_->waitForReadyRead(50);
+                address += kwinBus_->readAllStandardOutput();
+                return address.contains('\n') || kwinBus_->state() != QProcess::Running;
+            },
+            15000);
+    kwinBusAddress_ = QString::fromUtf8(address).trimmed();
+    if (kwinBusAddress_.isEmpty()) {
+        *why = QStringLiteral("no session bus for KWin");
         return false;
     }
-    // The window manager is up when it has claimed the screen (its check window names it).
+    return true;
+}
+
+bool XSession::startWindowManager(QString* why) {
+    QString name = QStringLiteral("openbox");
+    QStringList arguments;
+    if (kind_ == DesktopKind::XfwmTrayer) {
+        // Without its compositor: nothing on Xvfb draws with it, and the stacking is the same.
+        name = QStringLiteral("xfwm4");
+        arguments = {QStringLiteral("--compositor=off")};
+    } else if (kind_ == DesktopKind::KwinTrayer) {
+        if (!startKwinBus(why))
+            return false;
+        name = QStringLiteral("kwin_x11");
+        arguments = {QStringLiteral("--replace")};
+    }
+    windowManager_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = clientEnvironment(home_.path());
+    if (kind_ == DesktopKind::KwinTrayer) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), kwinBusAddress_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+        env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        // No OpenGL on Xvfb worth the name: KWin composites with none.
+        env.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
+    }
+    windowManager_->setProcessEnvironment(env);
+    windowManager_->setProcessChannelMode(QProcess::MergedChannels);
+    windowManager_->setStandardOutputFile(QDir(home_.path()).filePath(name + QStringLiteral(".log")));
+    windowManager_->start(name, arguments);
+    if (!windowManager_->waitForStarted(10000)) {
+        *why = QStringLiteral("%1 did not start").arg(name);
+        return false;
+    }
     if (!waitFor(
             [this] {
                 return tool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
             },
             30000)) {
-        QFile log(QDir(home_.path()).filePath(QStringLiteral("openbox.log")));
+        QFile log(QDir(home_.path()).filePath(name + QStringLiteral(".log")));
         log.open(QIODevice::ReadOnly);
         // What the server says now tells a server gone from one that refuses clients.
         int reached = -1;
         const QByteArray info = tool(QStringLiteral("xdpyinfo"), {"-queryExtensions"}, &reached).left(200);
         *why =
-            QStringLiteral("openbox did not take the screen %1 (%2; Xvfb %3, xdpyinfo %4): %5")
-                .arg(display_,
+            QStringLiteral("%1 did not take the screen %2 (%3; Xvfb %4, xdpyinfo %5): %6")
+                .arg(name, display_,
                      windowManager_->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
                      xvfb_->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
                      reached == 0 ? QStringLiteral("answers") : QStringLiteral("gets no answer"),

@@ -1,10 +1,10 @@
 #pragma once
 // XSession: a desktop of its own for one scenario, as a person has it: by default an X server (Xvfb),
-// a window manager (openbox) and a tray host of the XEmbed kind (trayer); or GNOME Shell on X11 or on
-// Wayland, with or without its status-notifier tray (GnomeShell, below). It reads the screen back the
-// way a person checks it (where a window is, its frame and title bar, which window is active, what is
-// drawn) and drives it with the mouse and the keyboard (xdotool; on Wayland the shell's remote-desktop
-// interface), so that the program under test is used from outside.
+// a window manager (openbox; xfwm4 or KWin for some scenarios) and a tray host of the XEmbed kind (trayer); or GNOME
+// Shell on X11 or on Wayland, with or without its status-notifier tray (GnomeShell, below). It reads the screen back
+// the way a person checks it (where a window is, its frame and title bar, which window is active, what is drawn) and
+// drives it with the mouse and the keyboard (xdotool; on Wayland the shell's remote-desktop interface), so that the
+// program under test is used from outside.
 //
 // Xvfb is started with -displayfd, so parallel sessions never collide on a display number, with
 // -noreset, so that it never refuses clients while it starts afresh after its last client left, and with
@@ -56,6 +56,8 @@ class GnomeShell;
 // The desktops a scenario runs on.
 enum class DesktopKind {
     OpenboxTrayer, // openbox with trayer: an XEmbed tray host, no session bus
+    XfwmTrayer,    // Xfce's window manager (xfwm4) with trayer, no session bus for the program
+    KwinTrayer,    // KDE's window manager (kwin_x11) with trayer; KWin alone has a private session bus
     GnomeX11,      // GNOME Shell on Xvfb: no notification area, notifications on its session bus
     GnomeX11Tray,  // the same with the AppIndicator extension: a status-notifier tray
     GnomeWayland,  // GNOME Shell headless on Wayland, Xwayland beside it: no notification area
@@ -75,21 +77,25 @@ public:
     // The desktop the session starts (OpenboxTrayer unless changed before start()).
     void setDesktop(DesktopKind kind) { kind_ = kind; }
     DesktopKind desktop() const { return kind_; }
-    bool gnome() const { return kind_ != DesktopKind::OpenboxTrayer; }
+    bool gnome() const {
+        return kind_ == DesktopKind::GnomeX11 || kind_ == DesktopKind::GnomeX11Tray ||
+               kind_ == DesktopKind::GnomeWayland;
+    }
     bool wayland() const { return kind_ == DesktopKind::GnomeWayland; }
-    // The GNOME session (null on openbox): its private session bus, screenshots and input on Wayland.
+    // The GNOME session (null on the other desktops): its private session bus, screenshots and input on Wayland.
     GnomeShell* shell() const { return shell_.get(); }
     QSize screenSize() const { return screenSize_; }
 
     // Whether the programs of a session of the kind are installed; if not, says which is missing.
     static bool installed(QString* missing, DesktopKind kind = DesktopKind::OpenboxTrayer);
-    // Starts Xvfb, openbox and trayer and waits until the tray host is up. On failure returns false
-    // and says why (a missing program, a server that does not come up).
+    // Starts Xvfb, the window manager (openbox, xfwm4 or kwin_x11) and trayer, or GNOME Shell, and waits
+    // until the desktop is up. On failure returns false and says why (a missing program, a server that
+    // does not come up).
     bool start(QString* why);
     // ":N"
     QString display() const { return display_; }
-    // The environment for a client of this display: DISPLAY set, the given HOME; on openbox no session
-    // bus (the tray icon then goes to the XEmbed tray host), on GNOME the session's own bus and what a
+    // The environment for a client of this display: DISPLAY set, the given HOME; on openbox, xfwm4 and
+    // KWin no session bus (the tray icon then goes to the XEmbed tray host), on GNOME the session's own bus and what a
     // GNOME session tells its programs (XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, WAYLAND_DISPLAY).
     QProcessEnvironment clientEnvironment(const QString& home) const;
 
@@ -143,7 +149,8 @@ public:
 private:
     bool startOnce(QString* why);
     bool startXvfb(QString* why);
-    bool startOpenbox(QString* why);
+    bool startWindowManager(QString* why);
+    bool startKwinBus(QString* why);
     std::unique_ptr<QProcess> startClient(const QString& program, const QStringList& arguments) const;
     void stop(std::unique_ptr<QProcess>& process);
 
@@ -153,6 +160,8 @@ private:
     DesktopKind kind_ = DesktopKind::OpenboxTrayer;
     QString xauthority_; // Xwayland's cookie file (the shell starts it with access control)
     std::unique_ptr<QProcess> xvfb_, windowManager_, trayHost_;
+    std::unique_ptr<QProcess> kwinBus_; // KWin's own session bus (it refuses to run without one)
+    QString kwinBusAddress_;
     std::unique_ptr<GnomeShell> shell_;
 };
 
