@@ -590,7 +590,7 @@ TEST_P(MemoryUnderPushers, StaysWithinTheBudget) {
     const MemoryShape& shape = GetParam();
     test::ProgramProcess program(programFolder());
     ASSERT_TRUE(program.start());
-    const qint64 before = program.residentKiB();
+    [[maybe_unused]] const qint64 before = program.residentKiB();
     std::optional<test::TcpTestClient> busy;
     if (shape.busyMessageBytes > 0) {
         PeerMessage message;
@@ -609,7 +609,7 @@ TEST_P(MemoryUnderPushers, StaysWithinTheBudget) {
         pushers.push();
         test::runEventLoopFor(5);
     }
-    const qint64 peak = program.peakResidentKiB();
+    [[maybe_unused]] const qint64 peak = program.peakResidentKiB();
     // A station is still served, and the busy message was taken.
     EXPECT_TRUE(servedWithin(program.port(), "127.0.25.2", 60000));
     if (busy) {
