@@ -686,8 +686,10 @@ void Gossamer::admitWaiting() {
                     }
                 }
             }
-            if (wskRequest_->PeerGone(next->requestID)) {
-                // Nobody is there any more: it takes nobody's slot.
+            if (wskRequest_->PeerGone(next->requestID) && !wskRequest_->CallerHasSent(next->requestID)) {
+                // Nobody is there any more, and nothing was left to answer: it takes nobody's slot. A
+                // peer that ended its side after sending (a one-shot sender that half-closes) is
+                // served: its handler answers a whole request and drops anything less unparsed.
                 wskRequest_->Reject(next->requestID);
                 shareChanged(next->address, 0, -1);
                 waiting_.erase(next);

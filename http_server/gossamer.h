@@ -13,9 +13,9 @@
 //   wait behind everyone queued before them: past the room, the newest caller of the address that
 //   holds the most (serving and waiting) is closed at once, the new one when its own address holds
 //   as many; of one address's callers, one that has sent nothing goes first and is served last. A waiting caller whose
-//   peer has gone is closed when its turn comes. The next to be served is the waiting caller whose address holds fewest
-//   of the serving handlers (then fewest in all); among those, the one whose address was served least recently (a
-//   station never served goes before holders who keep coming back), then the longest waiting.
+//   peer has gone without sending anything is closed when its turn comes. The next to be served is the waiting caller
+//   whose address holds fewest of the serving handlers (then fewest in all); among those, the one whose address was
+//   served least recently (a station never served goes before holders who keep coming back), then the longest waiting.
 // - When every handler serves and a caller waits, the connection that has shown least progress gives
 //   its slot up, progress counting from the last byte received: idle ones (waiting for a request, or
 //   leaving their replies unread) for EvictionGrace, closed without a reply; only when none is left,

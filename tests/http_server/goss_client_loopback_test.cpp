@@ -342,16 +342,41 @@ TEST_F(Loopback, EmptyLinesBeforeARequestCountAgainstTheHeadCap) {
     EXPECT_TRUE(errors[0].Event.Text.startsWith(QStringLiteral("Request head too large")));
 }
 
-TEST_F(Loopback, AHeadWhosePeerHasGoneIsNotParsed) {
+// A peer whose end of stream came with its request: a one-shot sender that half-closed, or a flood
+// of heads sent and dropped.
+struct EndedPeerCase {
+    const char* name;
+    QByteArray request;
+    bool served;
+};
+
+class EndedPeer : public Loopback, public ::testing::WithParamInterface<EndedPeerCase> {};
+
+TEST_P(EndedPeer, ASmallWholeRequestIsServedABigHeadIsNotParsed) {
     FakeStreamSocket* s = driver.connect();
     ASSERT_TRUE(s);
     s->peerEnded = true;
-    s->feed("POST /MESSAGE HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
-    EXPECT_TRUE(host.heads.empty());
-    EXPECT_TRUE(host.requests.empty());
-    EXPECT_TRUE(s->sent.isEmpty());
-    EXPECT_FALSE(driver.server().Client(0).InUse());
+    s->feed(GetParam().request);
+    if (GetParam().served) {
+        ASSERT_EQ(host.requests.size(), 1u);
+        EXPECT_TRUE(waitUntil([&] { return s->sent.endsWith("re:abc"); })) << s->sent.constData();
+    } else {
+        EXPECT_TRUE(host.heads.empty());
+        EXPECT_TRUE(host.requests.empty());
+        EXPECT_TRUE(s->sent.isEmpty());
+        EXPECT_FALSE(driver.server().Client(0).InUse());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, EndedPeer,
+    ::testing::Values(EndedPeerCase{"SmallWholePost", "POST /MESSAGE HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", true},
+                      EndedPeerCase{
+                          "BigHead",
+                          "POST /MESSAGE HTTP/1.1\r\nX-Pad: " + QByteArray(GossClient::PeerProbeAboveBytes, 'a') +
+                              "\r\nContent-Length: 3\r\n\r\nabc",
+                          false}),
+    [](const ::testing::TestParamInfo<EndedPeerCase>& info) { return std::string(info.param.name); });
 
 // ---- what a request's head asks of its connection ----
 

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace vellumo;
@@ -635,6 +637,74 @@ TEST_F(HttpServer, DelayedRefusalsLeaveTheAddressItsShareAndOnlyAFewAreHeld) {
     EXPECT_EQ(held, Gossamer::MaxDelayedRefusals);
     EXPECT_EQ(closed, 8);
 }
+
+// ---- a peer that ends its side right after its request (a one-shot sender) ----
+
+struct HalfCloseCase {
+    const char* name;
+    QByteArray request;
+    QByteArray status; // the reply's status line starts so; empty: closed without a reply
+    std::size_t heads; // POST heads that reached the host, per sender
+    std::size_t stored;
+};
+
+void PrintTo(const HalfCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HalfClose : public HttpServer, public ::testing::WithParamInterface<HalfCloseCase> {};
+
+TEST_P(HalfClose, AWholeRequestIsAnsweredAndAnyOtherClosedUnparsedWhenItsTurnComes) {
+    // The key is a header the host reads on the head; a wrong one is refused after a short delay.
+    host.onHead = [](const RecordedRequest& r, HeadReply& reply) {
+        const auto key = std::find_if(r.Headers.begin(), r.Headers.end(), [](const HeaderCollection::Entry& e) {
+            return e.key == QStringLiteral("X-KEY");
+        });
+        if (key == r.Headers.end() || key->item.value(1) != QStringLiteral("right")) {
+            reply.Status = 401;
+            reply.StatusText = QStringLiteral("Non");
+            reply.DelayMs = 50;
+        }
+    };
+    const HalfCloseCase& c = GetParam();
+    // The pool is full: the senders wait for their slots, their ends of stream already there when
+    // their turns come; the holders, idle, give their slots up.
+    server.setMaxConnections(2);
+    server.setEvictionGrace(20, 20);
+    TcpTestClient holder1(port, "127.0.9.100"), holder2(port, "127.0.9.100");
+    ASSERT_TRUE(waitUntil([&] { return server.Serving() == 2; }, 10000));
+    std::vector<std::unique_ptr<TcpTestClient>> senders;
+    for (int i = 0; i < 3; ++i) {
+        senders.push_back(std::make_unique<TcpTestClient>(port, addressOf(9, 1 + i).constData()));
+        senders.back()->send(c.request);
+        senders.back()->shutdownWrite();
+    }
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+        ASSERT_TRUE(senders[i]->waitForClose(10000)) << i;
+        EXPECT_TRUE(senders[i]->received.startsWith(c.status)) << i << ": " << senders[i]->received.constData();
+        if (c.status.isEmpty()) {
+            EXPECT_TRUE(senders[i]->received.isEmpty()) << i;
+        }
+    }
+    EXPECT_EQ(host.heads.size(), c.heads * senders.size());
+    EXPECT_EQ(host.requests.size(), c.stored * senders.size());
+    for (const RecordedRequest& r : host.requests)
+        EXPECT_EQ(r.Params, QByteArray("hello"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpServer, HalfClose,
+    ::testing::Values(
+        HalfCloseCase{"PostWithTheKey", post("/MESSAGE", "hello", "X-Key: right\r\n"), "HTTP/1.1 200 OK", 1, 1},
+        HalfCloseCase{"PostWithAWrongKeyAfterItsDelay", post("/MESSAGE", "hello", "X-Key: wrong\r\n"),
+                      "HTTP/1.1 401 Non", 1, 0},
+        HalfCloseCase{"Get", "GET /index.htm HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 403 ", 0, 0},
+        HalfCloseCase{"HalfAHead", "POST /MESSAGE HTTP/1.1\r\nHost: x\r\nX-Key: ri", "", 0, 0},
+        HalfCloseCase{"KeyWithoutItsWholeBody",
+                      "POST /MESSAGE HTTP/1.1\r\nX-Key: right\r\nContent-Length: 9\r\n\r\nhel", "", 1, 0},
+        HalfCloseCase{"BigHead", post("/MESSAGE", "hello", "X-Key: right\r\nX-Pad: " + QByteArray(5000, 'a') + "\r\n"),
+                      "", 0, 0}),
+    [](const ::testing::TestParamInfo<HalfCloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpServer, TwoEqualContentLengthsAreOne) {
     auto c = client();
