@@ -517,8 +517,9 @@ void GossClient::askHostOnHead() {
 }
 
 void GossClient::delayRefusal(HeadReply reply) {
-    if (!server_.MayDelayRefusal()) {
-        // As many refusals wait already as the server holds: this one is not answered at all.
+    if (!server_.MayDelayRefusal(address_)) {
+        // As many refusals wait already as the server holds, and none can give way to this one: it
+        // is not answered at all.
         closeRequested_ = true;
         return;
     }

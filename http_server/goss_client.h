@@ -151,6 +151,8 @@ public:
     // The announced length of the body that waits for the server's budget, and the grant.
     std::int64_t BodyWanted() const { return contentLength_; }
     void BodyBudgetGranted(std::int64_t bytes);
+    // Milliseconds until a refusal held for its delay goes out.
+    int RefusalDueIn() const { return replyDelay_.remainingTime(); }
 
 private:
     // ReqState values.

@@ -464,6 +464,36 @@ void Gossamer::serve(std::int32_t requestID, const QString& address) {
     RaiseLogEvent(event, client.Index());
 }
 
+bool Gossamer::MayDelayRefusal(const QString& address) {
+    if (delaying_ < MaxDelayedRefusals)
+        return true;
+    // At most MaxDelayedRefusals handlers to look at, and only once the limit is reached.
+    QHash<QString, int> held;
+    for (const auto& c : clients_) {
+        if (c->Phase() == ClientPhase::Delaying)
+            ++held[c->Address()];
+    }
+    const int mine = held.value(address);
+    QString heaviest;
+    int most = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    }
+    if (most < mine + 2)
+        return false; // giving way would only swap the two addresses' shares
+    GossClient* last = nullptr;
+    for (const auto& c : clients_) {
+        if (c->Phase() == ClientPhase::Delaying && c->Address() == heaviest &&
+            (!last || c->RefusalDueIn() > last->RefusalDueIn()))
+            last = c.get();
+    }
+    last->Shutdown();
+    return delaying_ < MaxDelayedRefusals;
+}
+
 void Gossamer::ClientPhaseChanged(GossClient& client, ClientPhase from, ClientPhase to) {
     const auto count = [&](ClientPhase phase, int delta) {
         switch (phase) {

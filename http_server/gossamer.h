@@ -30,7 +30,11 @@
 //   reply; at most MaxLingering at once, beyond that closed as soon as the reply is out. A peer
 //   that asked for the end and sent its request whole owes nothing more: it is closed at once. A refusal
 //   the host delays (HeadReply::DelayMs) waits out of the pool too, unread, at most
-//   MaxDelayedRefusals at once; beyond that it is closed at once without a reply.
+//   MaxDelayedRefusals at once. Beyond that, one from an address that holds at least two fewer of
+//   them than the address holding the most takes the place of that address's refusal due last
+//   (closed unanswered); otherwise it is closed at once without a reply. The refusals answered per
+//   second stay within MaxDelayedRefusals per delay, and a station that was given a wrong key is
+//   told so even behind a guesser's pile.
 // - Bodies being received that are bigger than SmallBodyBytes take their announced length from a
 //   budget of BodyBudget bytes; a body that does not fit is not read (TCP holds its peer back) until
 //   bodies before it are done.
@@ -211,7 +215,10 @@ public:
     void ClientPhaseChanged(GossClient& client, ClientPhase from, ClientPhase to);
     // Whether one more may linger, or wait out a delayed refusal.
     bool MayLinger() const { return lingering_ < MaxLingering; }
-    bool MayDelayRefusal() const { return delaying_ < MaxDelayedRefusals; }
+    // Past MaxDelayedRefusals, a refusal for `address` takes the place of the one due last of the
+    // address holding the most, when that holds at least two more than `address` (that one is closed
+    // unanswered); false when none can give way.
+    bool MayDelayRefusal(const QString& address);
     // A body of `bytes` may be read now (true), or once bodies before it are done (false: the
     // server calls client.BodyBudgetGranted() then). ReleaseBody gives back what it took, or stops
     // its wait.

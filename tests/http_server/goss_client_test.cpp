@@ -638,6 +638,39 @@ TEST_F(HttpServer, DelayedRefusalsLeaveTheAddressItsShareAndOnlyAFewAreHeld) {
     EXPECT_EQ(closed, 8);
 }
 
+TEST_F(HttpServer, AStationWithAWrongKeyIsToldSoBehindAGuessersPileOfDelayedRefusals) {
+    // A guesser's refusals, each held for an hour, fill the held ones; stations of other addresses
+    // whose key is wrong still hear their refusal after its short delay, each in the place of one
+    // of the guesser's, and no more refusals are held than before.
+    host.onHead = [](const RecordedRequest& r, HeadReply& reply) {
+        reply.Status = 401;
+        reply.StatusText = QStringLiteral("Non");
+        reply.DelayMs = r.URI == QStringLiteral("/guess") ? 60 * 60 * 1000 : 30;
+    };
+    std::vector<std::unique_ptr<TcpTestClient>> guessers;
+    for (int i = 0; i < Gossamer::MaxDelayedRefusals + 4; ++i) {
+        guessers.push_back(std::make_unique<TcpTestClient>(port, "127.0.8.1"));
+        guessers.back()->send(post("/guess", "g"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return host.heads.size() == guessers.size(); }, 10000));
+    std::vector<std::unique_ptr<TcpTestClient>> stations;
+    for (int i = 0; i < 3; ++i) {
+        stations.push_back(std::make_unique<TcpTestClient>(port, addressOf(8, 10 + i).constData()));
+        stations.back()->send(post("/MESSAGE", "m"));
+    }
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const auto reply = stations[i]->nextResponse(10000);
+        ASSERT_TRUE(reply) << i << ", closed: " << stations[i]->peerClosed;
+        EXPECT_TRUE(reply->startsWith("HTTP/1.1 401 Non")) << i;
+    }
+    int held = 0;
+    for (auto& g : guessers) {
+        held += !g->waitForClose(0);
+        EXPECT_TRUE(g->received.isEmpty());
+    }
+    EXPECT_EQ(held, Gossamer::MaxDelayedRefusals - 3);
+}
+
 // ---- a peer that ends its side right after its request (a one-shot sender) ----
 
 struct HalfCloseCase {
