@@ -526,9 +526,9 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
         return;
     }
     // Every handler serves (or others wait before it): the caller waits, accepted and unread. When
-    // the room is full, the newest caller of the address that holds the most goes: this one, when
-    // its own address holds as many; never one of an address that holds fewer.
-    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address, requestID))
+    // the room is full, a caller of the address that holds the most goes (of this one's address,
+    // when it holds as many); never one of an address that holds fewer.
+    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address))
         return; // not taken: the socket layer closes it
     if (!wskRequest_->Defer(requestID))
         return;
@@ -537,7 +537,7 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
     admitWaiting();
 }
 
-bool Gossamer::makeRoomFor(const QString& address, std::int32_t requestID) {
+bool Gossamer::makeRoomFor(const QString& address) {
     const int callerHolds = heldBy(address) + 1;
     const QString* heaviest = nullptr;
     int most = 0;
@@ -550,33 +550,39 @@ bool Gossamer::makeRoomFor(const QString& address, std::int32_t requestID) {
     if (!heaviest)
         return false;
     if (callerHolds >= most) {
-        // The caller's own address holds the most: the caller goes, unless it has sent its request
-        // already and a caller of its address that has sent nothing can go instead (a station
-        // behind the same gateway as a crowd of idle holders is not shut out by them).
-        return wskRequest_->CallerHasSent(requestID) && dropNewestOf(address, true);
+        // The caller's own address holds the most: a caller of that address that has sent nothing
+        // for longest goes in its place, else the caller itself. The one just taken is never judged
+        // on its silence: its request may be a moment behind its connection (a station behind the
+        // same gateway as a crowd of idle holders is not shut out by them).
+        return dropFrom(address, true);
     }
-    return dropNewestOf(QString(*heaviest), false);
+    return dropFrom(QString(*heaviest), false);
 }
 
-bool Gossamer::dropNewestOf(const QString& address, bool silentOnly) {
-    // Only the newest few are asked whether they have sent anything: the choice costs a bounded
+bool Gossamer::dropFrom(const QString& address, bool silentOnly) {
+    // Only the oldest few are asked whether they have sent anything: the choice costs a bounded
     // number of system calls.
     constexpr int Asked = 16;
     auto newest = waiting_.end(), silent = waiting_.end();
     int asked = 0;
-    for (auto it = waiting_.end(); it != waiting_.begin() && asked < Asked;) {
-        --it;
+    for (auto it = waiting_.begin(); it != waiting_.end() && asked < Asked; ++it) {
         if (it->address != address)
             continue;
-        if (newest == waiting_.end())
-            newest = it;
         ++asked;
         if (!wskRequest_->CallerHasSent(it->requestID)) {
             silent = it;
             break;
         }
     }
-    const auto victim = silent != waiting_.end() ? silent : (silentOnly ? waiting_.end() : newest);
+    if (silent == waiting_.end() && !silentOnly) {
+        for (auto it = waiting_.end(); it != waiting_.begin();) {
+            if ((--it)->address == address) {
+                newest = it;
+                break;
+            }
+        }
+    }
+    const auto victim = silent != waiting_.end() ? silent : newest;
     if (victim == waiting_.end())
         return false;
     wskRequest_->Reject(victim->requestID);

@@ -671,6 +671,29 @@ TEST_F(HttpServer, AStationWithAWrongKeyIsToldSoBehindAGuessersPileOfDelayedRefu
     EXPECT_EQ(held, Gossamer::MaxDelayedRefusals - 3);
 }
 
+TEST_F(HttpServer, AStationWhoseBytesFollowItsConnectionIsNotLostToTheSilentCrowdOfItsAddress) {
+    // One address fills the pool and the waiting room with connections that never send. Stations
+    // behind the same address connect, are taken before their request comes, and send it then:
+    // each is served, a silent caller of the crowd giving way to it.
+    server.setMaxConnections(2);
+    server.setEvictionGrace(20, 20);
+    std::vector<std::unique_ptr<TcpTestClient>> crowd;
+    for (int round = 0; round < 3; ++round) {
+        // The crowd comes back until the room is full again.
+        while (server.WaitingCallers() < Gossamer::MaxWaitingConnections) {
+            crowd.push_back(std::make_unique<TcpTestClient>(port, "127.0.10.1"));
+            runEventLoopFor(1);
+        }
+        TcpTestClient station(port, "127.0.10.1");
+        runEventLoopFor(50); // taken by the server, its request not sent yet
+        station.send(post("/station", "s"));
+        const auto reply = station.nextResponse(10000);
+        ASSERT_TRUE(reply) << round << ", closed: " << station.peerClosed;
+        EXPECT_TRUE(reply->endsWith("echo:s")) << round;
+    }
+    EXPECT_EQ(host.requests.size(), 3u);
+}
+
 // ---- a peer that ends its side right after its request (a one-shot sender) ----
 
 struct HalfCloseCase {
