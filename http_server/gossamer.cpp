@@ -528,13 +528,19 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
     // Every handler serves (or others wait before it): the caller waits, accepted and unread. When
     // the room is full, a caller of the address that holds the most goes (of this one's address,
     // when it holds as many); never one of an address that holds fewer.
+    const int heldBefore = heldBy(address);
     if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address))
         return; // not taken: the socket layer closes it
+    // In the place of a caller of its own address: no address's share has changed, and the pool is
+    // looked at again on its timer. Looking at once would cost a crowd that keeps coming back a
+    // look at the whole room per connection.
+    const bool tookOwnAddressPlace = heldBy(address) < heldBefore;
     if (!wskRequest_->Defer(requestID))
         return;
     waiting_.push_back(WaitingCaller{requestID, address, Now()});
     shareChanged(address, 0, 1);
-    admitWaiting();
+    if (!tookOwnAddressPlace)
+        admitWaiting();
 }
 
 bool Gossamer::makeRoomFor(const QString& address) {
