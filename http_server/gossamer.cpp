@@ -728,10 +728,12 @@ void Gossamer::admitWaiting() {
                     }
                 }
             }
-            if (wskRequest_->PeerGone(next->requestID) && !wskRequest_->CallerHasSent(next->requestID)) {
-                // Nobody is there any more, and nothing was left to answer: it takes nobody's slot. A
-                // peer that ended its side after sending (a one-shot sender that half-closes) is
-                // served: its handler answers a whole request and drops anything less unparsed.
+            if (wskRequest_->PeerGone(next->requestID) &&
+                !wskRequest_->CallerHasSentWithin(next->requestID, QByteArrayView("\r\n\r\n"),
+                                                  GossClient::PeerProbeAboveBytes + 4)) {
+                // Nobody is there any more, and nothing it left would be answered (its handler
+                // would drop it unparsed): it takes nobody's slot. A peer that ended its side after
+                // sending a head its handler serves (a one-shot sender that half-closes) is served.
                 wskRequest_->Reject(next->requestID);
                 shareChanged(next->address, 0, -1);
                 waiting_.erase(next);
