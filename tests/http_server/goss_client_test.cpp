@@ -680,11 +680,12 @@ TEST_F(HttpServer, AStationWhoseBytesFollowItsConnectionIsNotLostToTheSilentCrow
     std::vector<std::unique_ptr<TcpTestClient>> crowd;
     for (int round = 0; round < 3; ++round) {
         // The crowd comes back until the room is full again.
-        while (server.WaitingCallers() < Gossamer::MaxWaitingConnections) {
+        while (server.WaitingCallers() < Gossamer::MaxWaitingConnections && crowd.size() < 1000) {
             crowd.push_back(std::make_unique<TcpTestClient>(port, "127.0.10.1"));
             runEventLoopFor(1);
         }
         TcpTestClient station(port, "127.0.10.1");
+        ASSERT_EQ(server.WaitingCallers(), Gossamer::MaxWaitingConnections);
         runEventLoopFor(50); // taken by the server, its request not sent yet
         station.send(post("/station", "s"));
         const auto reply = station.nextResponse(10000);
