@@ -385,9 +385,11 @@ bool GossClient::parseNext() {
             consume(blockLength + kHeadEnd.size());
         }
         scanned_ = 0;
-        // A peer that has gone is owed nothing: its head is not even parsed (a flood of heads sent
-        // and dropped costs the reading of them, no more). A big head costs asking the system.
-        if (socket_->PeerEnded(headBytes_ + block.size() > PeerProbeAboveBytes)) {
+        // A peer that has ended its side may only have half-closed after its whole request (a one-shot
+        // sender): a small head is served. A big one whose peer has gone is not even parsed, so a
+        // flood of big heads sent and dropped costs the reading of them, no more; it costs asking the
+        // system whether the peer is still there.
+        if (headBytes_ + block.size() > PeerProbeAboveBytes && socket_->PeerEnded(true)) {
             closeRequested_ = true;
             return true;
         }
@@ -515,8 +517,9 @@ void GossClient::askHostOnHead() {
 }
 
 void GossClient::delayRefusal(HeadReply reply) {
-    if (!server_.MayDelayRefusal()) {
-        // As many refusals wait already as the server holds: this one is not answered at all.
+    if (!server_.MayDelayRefusal(address_)) {
+        // As many refusals wait already as the server holds, and none can give way to this one: it
+        // is not answered at all.
         closeRequested_ = true;
         return;
     }

@@ -110,7 +110,9 @@ public:
     static constexpr std::int32_t CompactAtBytes = 64 * 1024;
     // After a request, a buffer with more capacity than this that holds little gives it back.
     static constexpr std::int32_t ShrinkAboveBytes = 64 * 1024;
-    // A head bigger than this is parsed only after asking the system whether its peer is still there.
+    // A head bigger than this is parsed only after asking the system whether its peer is still there
+    // (a flood of big heads sent and dropped is not parsed); a smaller one is served even when its
+    // peer has ended its side (a one-shot sender that half-closes).
     static constexpr std::int32_t PeerProbeAboveBytes = 4 * 1024;
 
     GossClient(Gossamer& server, std::unique_ptr<StreamSocket> socket);
@@ -149,6 +151,8 @@ public:
     // The announced length of the body that waits for the server's budget, and the grant.
     std::int64_t BodyWanted() const { return contentLength_; }
     void BodyBudgetGranted(std::int64_t bytes);
+    // Milliseconds until a refusal held for its delay goes out.
+    int RefusalDueIn() const { return replyDelay_.remainingTime(); }
 
     // ReqState values.
     static constexpr std::int32_t ReadingRequestLine = 0, ReadingBody = 1, ReadingHeaders = 2, Complete = 3;

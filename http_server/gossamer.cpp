@@ -483,6 +483,36 @@ void Gossamer::serve(std::int32_t requestID, const QString& address) {
     RaiseLogEvent(event, client.Index());
 }
 
+bool Gossamer::MayDelayRefusal(const QString& address) {
+    if (delaying_ < MaxDelayedRefusals)
+        return true;
+    // At most MaxDelayedRefusals handlers to look at, and only once the limit is reached.
+    QHash<QString, int> held;
+    for (const auto& c : clients_) {
+        if (c->Phase() == ClientPhase::Delaying)
+            ++held[c->Address()];
+    }
+    const int mine = held.value(address);
+    QString heaviest;
+    int most = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            heaviest = it.key();
+        }
+    }
+    if (most < mine + 2)
+        return false; // giving way would only swap the two addresses' shares
+    GossClient* last = nullptr;
+    for (const auto& c : clients_) {
+        if (c->Phase() == ClientPhase::Delaying && c->Address() == heaviest &&
+            (!last || c->RefusalDueIn() > last->RefusalDueIn()))
+            last = c.get();
+    }
+    last->Shutdown();
+    return delaying_ < MaxDelayedRefusals;
+}
+
 void Gossamer::ClientPhaseChanged(GossClient& client, ClientPhase from, ClientPhase to) {
     if (to != ClientPhase::Serving)
         lastTurn_.erase(&client);
@@ -517,18 +547,24 @@ void Gossamer::wskRequest_ConnectionRequest(std::int32_t requestID) {
         return;
     }
     // Every handler serves (or others wait before it): the caller waits, accepted and unread. When
-    // the room is full, the newest caller of the address that holds the most goes: this one, when
-    // its own address holds as many; never one of an address that holds fewer.
-    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address, requestID))
+    // the room is full, a caller of the address that holds the most goes (of this one's address,
+    // when it holds as many); never one of an address that holds fewer.
+    const int heldBefore = heldBy(address);
+    if (static_cast<int>(waiting_.size()) >= MaxWaitingConnections && !makeRoomFor(address))
         return; // not taken: the socket layer closes it
+    // In the place of a caller of its own address: no address's share has changed, and the pool is
+    // looked at again on its timer. Looking at once would cost a crowd that keeps coming back a
+    // look at the whole room per connection.
+    const bool tookOwnAddressPlace = heldBy(address) < heldBefore;
     if (!wskRequest_->Defer(requestID))
         return;
     waiting_.push_back(WaitingCaller{requestID, address, Now()});
     shareChanged(address, 0, 1);
-    admitWaiting();
+    if (!tookOwnAddressPlace)
+        admitWaiting();
 }
 
-bool Gossamer::makeRoomFor(const QString& address, std::int32_t requestID) {
+bool Gossamer::makeRoomFor(const QString& address) {
     const int callerHolds = heldBy(address) + 1;
     const QString* heaviest = nullptr;
     int most = 0;
@@ -541,33 +577,39 @@ bool Gossamer::makeRoomFor(const QString& address, std::int32_t requestID) {
     if (!heaviest)
         return false;
     if (callerHolds >= most) {
-        // The caller's own address holds the most: the caller goes, unless it has sent its request
-        // already and a caller of its address that has sent nothing can go instead (a station
-        // behind the same gateway as a crowd of idle holders is not shut out by them).
-        return wskRequest_->CallerHasSent(requestID) && dropNewestOf(address, true);
+        // The caller's own address holds the most: a caller of that address that has sent nothing
+        // for longest goes in its place, else the caller itself. The one just taken is never judged
+        // on its silence: its request may be a moment behind its connection (a station behind the
+        // same gateway as a crowd of idle holders is not shut out by them).
+        return dropFrom(address, true);
     }
-    return dropNewestOf(QString(*heaviest), false);
+    return dropFrom(QString(*heaviest), false);
 }
 
-bool Gossamer::dropNewestOf(const QString& address, bool silentOnly) {
-    // Only the newest few are asked whether they have sent anything: the choice costs a bounded
+bool Gossamer::dropFrom(const QString& address, bool silentOnly) {
+    // Only the oldest few are asked whether they have sent anything: the choice costs a bounded
     // number of system calls.
     constexpr int Asked = 16;
     auto newest = waiting_.end(), silent = waiting_.end();
     int asked = 0;
-    for (auto it = waiting_.end(); it != waiting_.begin() && asked < Asked;) {
-        --it;
+    for (auto it = waiting_.begin(); it != waiting_.end() && asked < Asked; ++it) {
         if (it->address != address)
             continue;
-        if (newest == waiting_.end())
-            newest = it;
         ++asked;
         if (!wskRequest_->CallerHasSent(it->requestID)) {
             silent = it;
             break;
         }
     }
-    const auto victim = silent != waiting_.end() ? silent : (silentOnly ? waiting_.end() : newest);
+    if (silent == waiting_.end() && !silentOnly) {
+        for (auto it = waiting_.end(); it != waiting_.begin();) {
+            if ((--it)->address == address) {
+                newest = it;
+                break;
+            }
+        }
+    }
+    const auto victim = silent != waiting_.end() ? silent : newest;
     if (victim == waiting_.end())
         return false;
     wskRequest_->Reject(victim->requestID);
@@ -707,8 +749,12 @@ void Gossamer::admitWaiting() {
                     }
                 }
             }
-            if (wskRequest_->PeerGone(next->requestID)) {
-                // Nobody is there any more: it takes nobody's slot.
+            if (wskRequest_->PeerGone(next->requestID) &&
+                !wskRequest_->CallerHasSentWithin(next->requestID, QByteArrayView("\r\n\r\n"),
+                                                  GossClient::PeerProbeAboveBytes + 4)) {
+                // Nobody is there any more, and nothing it left would be answered (its handler
+                // would drop it unparsed): it takes nobody's slot. A peer that ended its side after
+                // sending a head its handler serves (a one-shot sender that half-closes) is served.
                 wskRequest_->Reject(next->requestID);
                 shareChanged(next->address, 0, -1);
                 waiting_.erase(next);

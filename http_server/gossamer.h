@@ -10,12 +10,15 @@
 //   host).
 // - A caller past them waits, accepted and unread (TCP holds its bytes), among at most
 //   MaxWaitingConnections. The listener never leaves callers in the system's queue, where they would
-//   wait behind everyone queued before them: past the room, the newest caller of the address that
-//   holds the most (serving and waiting) is closed at once, the new one when its own address holds
-//   as many; of one address's callers, one that has sent nothing goes first and is served last. A waiting caller whose
-//   peer has gone is closed when its turn comes. The next to be served is the waiting caller whose address holds fewest
-//   of the serving handlers (then fewest in all); among those, the one whose address was served least recently (a
-//   station never served goes before holders who keep coming back), then the longest waiting.
+//   wait behind everyone queued before them: past the room, a caller of the address that holds the
+//   most (serving and waiting) is closed at once, the new one's own address when it holds as many:
+//   the one of that address that has sent nothing for longest (the new one, just taken, is never
+//   judged on its silence: its request may be a moment behind its connection), else of another
+//   address its newest, else the new one; of one address's callers, one that has sent nothing is
+//   served last. A waiting caller whose
+//   peer has gone without sending anything is closed when its turn comes. The next to be served is the waiting caller
+//   whose address holds fewest of the serving handlers (then fewest in all); among those, the one whose address was
+//   served least recently (a station never served goes before holders who keep coming back), then the longest waiting.
 // - When every handler serves and a caller waits, the connection that has shown least progress gives
 //   its slot up, progress counting from the last byte received: idle ones (waiting for a request, or
 //   leaving their replies unread) for EvictionGrace, closed without a reply; only when none is left,
@@ -30,7 +33,11 @@
 //   reply; at most MaxLingering at once, beyond that closed as soon as the reply is out. A peer
 //   that asked for the end and sent its request whole owes nothing more: it is closed at once. A refusal
 //   the host delays (HeadReply::DelayMs) waits out of the pool too, unread, at most
-//   MaxDelayedRefusals at once; beyond that it is closed at once without a reply.
+//   MaxDelayedRefusals at once. Beyond that, one from an address that holds at least two fewer of
+//   them than the address holding the most takes the place of that address's refusal due last
+//   (closed unanswered); otherwise it is closed at once without a reply. The refusals answered per
+//   second stay within MaxDelayedRefusals per delay, and a station that was given a wrong key is
+//   told so even behind a guesser's pile.
 // - Bodies being received that are bigger than SmallBodyBytes take their announced length from a
 //   budget of BodyBudget bytes; a body that does not fit is not read (TCP holds its peer back) until
 //   bodies before it are done.
@@ -214,7 +221,10 @@ public:
     void ClientPhaseChanged(GossClient& client, ClientPhase from, ClientPhase to);
     // Whether one more may linger, or wait out a delayed refusal.
     bool MayLinger() const { return lingering_ < MaxLingering; }
-    bool MayDelayRefusal() const { return delaying_ < MaxDelayedRefusals; }
+    // Past MaxDelayedRefusals, a refusal for `address` takes the place of the one due last of the
+    // address holding the most, when that holds at least two more than `address` (that one is closed
+    // unanswered); false when none can give way.
+    bool MayDelayRefusal(const QString& address);
     // A body of `bytes` may be read now (true), or once bodies before it are done (false: the
     // server calls client.BodyBudgetGranted() then). ReleaseBody gives back what it took, or stops
     // its wait.
@@ -254,13 +264,13 @@ private:
         const int grace = evictionGraceMs_ * EqualShareGraceFactor;
         return keepAliveTimeoutMs_ > 0 ? qMin(grace, keepAliveTimeoutMs_ / 2) : grace;
     }
-    // The waiting room is full: closes the newest caller of the address that holds the most, when
-    // that is not the caller's own (false: the caller goes). Among an address's callers, one that
-    // has sent nothing yet goes before one that has sent its request.
-    bool makeRoomFor(const QString& address, std::int32_t requestID);
-    // Closes the newest waiting caller of address (among the newest few, one that has sent nothing
-    // first; with silentOnly, only such a one). False when there is none.
-    bool dropNewestOf(const QString& address, bool silentOnly);
+    // The waiting room is full: closes a caller of the address that holds the most (false: the
+    // caller goes). Among an address's callers, the one that has sent nothing for longest goes; of
+    // another address than the caller's, the newest when all have sent their requests.
+    bool makeRoomFor(const QString& address);
+    // Closes the waiting caller of address that has sent nothing for longest (among its oldest few);
+    // without silentOnly, the newest when none of those is silent. False when there is none.
+    bool dropFrom(const QString& address, bool silentOnly);
     void rejectWaiting();
     void updateAccepting();
     // Binds and listens on Port (and the adapter address of StartListening); false on failure,

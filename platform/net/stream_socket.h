@@ -80,6 +80,13 @@ public:
         static_cast<void>(requestID);
         return false;
     }
+    // Whether the bytes already come from the peer of a connection a listener kept by Defer hold
+    // marker within their first `within` bytes (looked at without being taken).
+    virtual bool CallerHasSentWithin(std::int32_t requestID, QByteArrayView marker, int within) const {
+        static_cast<void>(marker);
+        static_cast<void>(within);
+        return CallerHasSent(requestID);
+    }
     // Whether the peer of a connection kept by Defer has already ended it (closed or reset), so that
     // serving it would serve nobody.
     virtual bool PeerGone(std::int32_t requestID) const {

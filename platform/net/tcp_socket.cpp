@@ -185,6 +185,15 @@ void TcpSocket::Reject(std::int32_t requestID) {
         ::close(requestID);
 }
 
+bool TcpSocket::CallerHasSentWithin(std::int32_t requestID, QByteArrayView marker, int within) const {
+    if (deferredAccepts().count(requestID) == 0 || within <= 0)
+        return false;
+    char chunk[65536];
+    const ssize_t n =
+        ::recv(requestID, chunk, static_cast<size_t>(qMin<int>(within, sizeof chunk)), MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && QByteArrayView(chunk, n).indexOf(marker) >= 0;
+}
+
 bool TcpSocket::PeerGone(std::int32_t requestID) const {
     return deferredAccepts().count(requestID) != 0 && peerHasEnded(requestID);
 }

@@ -27,7 +27,8 @@
 //   kernel. A failed send is reported as a posted Error, never inside SendData.
 // - An owner that lets the event loop run inside DataArrival is not entered again by the same
 //   socket: a read notification arriving meanwhile switches the notifier off until the event returns.
-// - CallerHasSent asks the system (FIONREAD) whether a reported or deferred connection has bytes.
+// - CallerHasSent asks the system (FIONREAD) whether a reported or deferred connection has bytes;
+//   CallerHasSentWithin looks at the first of them (recv with MSG_PEEK, 64 KiB at most).
 // - PeerGone and PeerEnded(true) ask the system (poll with POLLRDHUP) whether the peer's end of
 //   stream or a reset has come, without reading; PeerEnded() alone tells whether the last read saw
 //   the end (set before the DataArrival of the bytes that came with it).
@@ -60,6 +61,7 @@ public:
     void Reject(std::int32_t requestID) override;
     bool PeerGone(std::int32_t requestID) const override;
     bool CallerHasSent(std::int32_t requestID) const override;
+    bool CallerHasSentWithin(std::int32_t requestID, QByteArrayView marker, int within) const override;
     void Accept(std::int32_t requestID) override;
     void Connect(const QString& host, std::int32_t port) override;
     QByteArray GetData() override;

@@ -342,16 +342,41 @@ TEST_F(Loopback, EmptyLinesBeforeARequestCountAgainstTheHeadCap) {
     EXPECT_TRUE(errors[0].Event.Text.startsWith(QStringLiteral("Request head too large")));
 }
 
-TEST_F(Loopback, AHeadWhosePeerHasGoneIsNotParsed) {
+// A peer whose end of stream came with its request: a one-shot sender that half-closed, or a flood
+// of heads sent and dropped.
+struct EndedPeerCase {
+    const char* name;
+    QByteArray request;
+    bool served;
+};
+
+class EndedPeer : public Loopback, public ::testing::WithParamInterface<EndedPeerCase> {};
+
+TEST_P(EndedPeer, ASmallWholeRequestIsServedABigHeadIsNotParsed) {
     FakeStreamSocket* s = driver.connect();
     ASSERT_TRUE(s);
     s->peerEnded = true;
-    s->feed("POST /MESSAGE HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
-    EXPECT_TRUE(host.heads.empty());
-    EXPECT_TRUE(host.requests.empty());
-    EXPECT_TRUE(s->sent.isEmpty());
-    EXPECT_FALSE(driver.server().Client(0).InUse());
+    s->feed(GetParam().request);
+    if (GetParam().served) {
+        ASSERT_EQ(host.requests.size(), 1u);
+        EXPECT_TRUE(waitUntil([&] { return s->sent.endsWith("re:abc"); })) << s->sent.constData();
+    } else {
+        EXPECT_TRUE(host.heads.empty());
+        EXPECT_TRUE(host.requests.empty());
+        EXPECT_TRUE(s->sent.isEmpty());
+        EXPECT_FALSE(driver.server().Client(0).InUse());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, EndedPeer,
+    ::testing::Values(EndedPeerCase{"SmallWholePost", "POST /MESSAGE HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", true},
+                      EndedPeerCase{
+                          "BigHead",
+                          "POST /MESSAGE HTTP/1.1\r\nX-Pad: " + QByteArray(GossClient::PeerProbeAboveBytes, 'a') +
+                              "\r\nContent-Length: 3\r\n\r\nabc",
+                          false}),
+    [](const ::testing::TestParamInfo<EndedPeerCase>& info) { return std::string(info.param.name); });
 
 // ---- what a request's head asks of its connection ----
 
@@ -599,7 +624,7 @@ TEST_F(Pool, ACallerThatWaitsLongerThanTheKeepAliveTimeOutIsLetGo) {
     EXPECT_EQ(driver.server().WaitingCallers(), 0);
 }
 
-TEST_F(Pool, PastTheWaitingRoomTheNewestCallerOfTheBusiestAddressGoes) {
+TEST_F(Pool, PastTheWaitingRoomTheCallerOfTheBusiestAddressSilentLongestGoes) {
     driver.server().setEvictionGrace(60 * 60 * 1000, 60 * 60 * 1000);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(connectFrom("192.0.2.7"));
@@ -611,18 +636,18 @@ TEST_F(Pool, PastTheWaitingRoomTheNewestCallerOfTheBusiestAddressGoes) {
     EXPECT_EQ(connectFrom("192.0.2.9"), nullptr);
     const std::int32_t lone = driver.lastRequestID();
     EXPECT_EQ(driver.server().WaitingCallers(), Gossamer::MaxWaitingConnections);
-    // The room is full, and the listener still takes callers: one more of the crowd is closed at
-    // once, and a caller of another address takes the place of the crowd's newest.
+    // The room is full, and the listener still takes callers: one more of the crowd takes the place
+    // of the crowd's caller silent longest (its own request may be a moment behind its connection),
+    // and a caller of another address takes the place of the next one.
     EXPECT_TRUE(driver.listener().accepting);
     EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
     const std::int32_t oneMore = driver.lastRequestID();
-    EXPECT_EQ(std::find(driver.listener().deferred.begin(), driver.listener().deferred.end(), oneMore),
-              driver.listener().deferred.end());
     EXPECT_EQ(connectFrom("192.0.2.10"), nullptr);
     const std::int32_t fresh = driver.lastRequestID();
-    EXPECT_EQ(driver.listener().rejected, std::vector<std::int32_t>{crowd.back()});
+    EXPECT_EQ(driver.listener().rejected, (std::vector<std::int32_t>{crowd[0], crowd[1]}));
     EXPECT_EQ(driver.server().WaitingCallers(), Gossamer::MaxWaitingConnections);
     const auto& deferred = driver.listener().deferred;
+    EXPECT_NE(std::find(deferred.begin(), deferred.end(), oneMore), deferred.end());
     EXPECT_NE(std::find(deferred.begin(), deferred.end(), fresh), deferred.end());
     EXPECT_NE(std::find(deferred.begin(), deferred.end(), lone), deferred.end());
     // The first caller served once a slot frees is one of the fresh addresses.
@@ -641,16 +666,18 @@ TEST_F(Pool, ACallerThatHasSentItsRequestIsNotShutOutByASilentCrowdOfItsOwnAddre
         EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
         crowd.push_back(driver.lastRequestID());
     }
-    // A station behind the same address, its request already there: the newest silent one goes.
+    // A station behind the same address, its request already there: the one silent longest goes.
     const std::int32_t station = driver.lastRequestID() + 1;
     driver.listener().hasSent.insert(station);
     EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
-    EXPECT_EQ(driver.listener().rejected, std::vector<std::int32_t>{crowd.back()});
+    EXPECT_EQ(driver.listener().rejected, std::vector<std::int32_t>{crowd.front()});
     const auto& deferred = driver.listener().deferred;
     EXPECT_NE(std::find(deferred.begin(), deferred.end(), station), deferred.end());
-    // One more that has sent nothing is closed itself.
+    // One more that has sent nothing yet (its request may follow) also takes a silent one's place;
+    // the station that has sent is not the one to go.
     EXPECT_EQ(connectFrom("192.0.2.8"), nullptr);
-    EXPECT_EQ(std::find(deferred.begin(), deferred.end(), driver.lastRequestID()), deferred.end());
+    EXPECT_NE(std::find(deferred.begin(), deferred.end(), driver.lastRequestID()), deferred.end());
+    EXPECT_EQ(driver.listener().rejected, (std::vector<std::int32_t>{crowd[0], crowd[1]}));
     // Once a slot frees, the station goes before the silent crowd of its address.
     first->peerClose();
     ASSERT_TRUE(waitUntil([&] { return driver.socketFor(station) != nullptr; }));

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace vellumo;
@@ -635,6 +637,131 @@ TEST_F(HttpServer, DelayedRefusalsLeaveTheAddressItsShareAndOnlyAFewAreHeld) {
     EXPECT_EQ(held, Gossamer::MaxDelayedRefusals);
     EXPECT_EQ(closed, 8);
 }
+
+TEST_F(HttpServer, AStationWithAWrongKeyIsToldSoBehindAGuessersPileOfDelayedRefusals) {
+    // A guesser's refusals, each held for an hour, fill the held ones; stations of other addresses
+    // whose key is wrong still hear their refusal after its short delay, each in the place of one
+    // of the guesser's, and no more refusals are held than before.
+    host.onHead = [](const RecordedRequest& r, HeadReply& reply) {
+        reply.Status = 401;
+        reply.StatusText = QStringLiteral("Non");
+        reply.DelayMs = r.URI == QStringLiteral("/guess") ? 60 * 60 * 1000 : 30;
+    };
+    std::vector<std::unique_ptr<TcpTestClient>> guessers;
+    for (int i = 0; i < Gossamer::MaxDelayedRefusals + 4; ++i) {
+        guessers.push_back(std::make_unique<TcpTestClient>(port, "127.0.8.1"));
+        guessers.back()->send(post("/guess", "g"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return host.heads.size() == guessers.size(); }, 10000));
+    std::vector<std::unique_ptr<TcpTestClient>> stations;
+    for (int i = 0; i < 3; ++i) {
+        stations.push_back(std::make_unique<TcpTestClient>(port, addressOf(8, 10 + i).constData()));
+        stations.back()->send(post("/MESSAGE", "m"));
+    }
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const auto reply = stations[i]->nextResponse(10000);
+        ASSERT_TRUE(reply) << i << ", closed: " << stations[i]->peerClosed;
+        EXPECT_TRUE(reply->startsWith("HTTP/1.1 401 Non")) << i;
+    }
+    int held = 0;
+    for (auto& g : guessers) {
+        held += !g->waitForClose(0);
+        EXPECT_TRUE(g->received.isEmpty());
+    }
+    EXPECT_EQ(held, Gossamer::MaxDelayedRefusals - 3);
+}
+
+TEST_F(HttpServer, AStationWhoseBytesFollowItsConnectionIsNotLostToTheSilentCrowdOfItsAddress) {
+    // One address fills the pool and the waiting room with connections that never send. Stations
+    // behind the same address connect, are taken before their request comes, and send it then:
+    // each is served, a silent caller of the crowd giving way to it.
+    server.setMaxConnections(2);
+    server.setEvictionGrace(20, 20);
+    std::vector<std::unique_ptr<TcpTestClient>> crowd;
+    for (int round = 0; round < 3; ++round) {
+        // The crowd comes back until the room is full again.
+        while (server.WaitingCallers() < Gossamer::MaxWaitingConnections && crowd.size() < 1000) {
+            crowd.push_back(std::make_unique<TcpTestClient>(port, "127.0.10.1"));
+            runEventLoopFor(1);
+        }
+        TcpTestClient station(port, "127.0.10.1");
+        ASSERT_EQ(server.WaitingCallers(), Gossamer::MaxWaitingConnections);
+        runEventLoopFor(50); // taken by the server, its request not sent yet
+        station.send(post("/station", "s"));
+        const auto reply = station.nextResponse(10000);
+        ASSERT_TRUE(reply) << round << ", closed: " << station.peerClosed;
+        EXPECT_TRUE(reply->endsWith("echo:s")) << round;
+    }
+    EXPECT_EQ(host.requests.size(), 3u);
+}
+
+// ---- a peer that ends its side right after its request (a one-shot sender) ----
+
+struct HalfCloseCase {
+    const char* name;
+    QByteArray request;
+    QByteArray status; // the reply's status line starts so; empty: closed without a reply
+    std::size_t heads; // POST heads that reached the host, per sender
+    std::size_t stored;
+};
+
+void PrintTo(const HalfCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HalfClose : public HttpServer, public ::testing::WithParamInterface<HalfCloseCase> {};
+
+TEST_P(HalfClose, AWholeRequestIsAnsweredAndAnyOtherClosedUnparsedWhenItsTurnComes) {
+    // The key is a header the host reads on the head; a wrong one is refused after a short delay.
+    host.onHead = [](const RecordedRequest& r, HeadReply& reply) {
+        const auto key = std::find_if(r.Headers.begin(), r.Headers.end(), [](const HeaderCollection::Entry& e) {
+            return e.key == QStringLiteral("X-KEY");
+        });
+        if (key == r.Headers.end() || key->item.value(1) != QStringLiteral("right")) {
+            reply.Status = 401;
+            reply.StatusText = QStringLiteral("Non");
+            reply.DelayMs = 50;
+        }
+    };
+    const HalfCloseCase& c = GetParam();
+    // The pool is full: the senders wait for their slots, their ends of stream already there when
+    // their turns come; the holders, idle, give their slots up.
+    server.setMaxConnections(2);
+    server.setEvictionGrace(20, 20);
+    TcpTestClient holder1(port, "127.0.9.100"), holder2(port, "127.0.9.100");
+    ASSERT_TRUE(waitUntil([&] { return server.Serving() == 2; }, 10000));
+    std::vector<std::unique_ptr<TcpTestClient>> senders;
+    for (int i = 0; i < 3; ++i) {
+        senders.push_back(std::make_unique<TcpTestClient>(port, addressOf(9, 1 + i).constData()));
+        senders.back()->send(c.request);
+        senders.back()->shutdownWrite();
+    }
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+        ASSERT_TRUE(senders[i]->waitForClose(10000)) << i;
+        EXPECT_TRUE(senders[i]->received.startsWith(c.status)) << i << ": " << senders[i]->received.constData();
+        if (c.status.isEmpty()) {
+            EXPECT_TRUE(senders[i]->received.isEmpty()) << i;
+        }
+    }
+    EXPECT_EQ(host.heads.size(), c.heads * senders.size());
+    EXPECT_EQ(host.requests.size(), c.stored * senders.size());
+    for (const RecordedRequest& r : host.requests)
+        EXPECT_EQ(r.Params, QByteArray("hello"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpServer, HalfClose,
+    ::testing::Values(
+        HalfCloseCase{"PostWithTheKey", post("/MESSAGE", "hello", "X-Key: right\r\n"), "HTTP/1.1 200 OK", 1, 1},
+        HalfCloseCase{"PostWithAWrongKeyAfterItsDelay", post("/MESSAGE", "hello", "X-Key: wrong\r\n"),
+                      "HTTP/1.1 401 Non", 1, 0},
+        HalfCloseCase{"Get", "GET /index.htm HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 403 ", 0, 0},
+        HalfCloseCase{"HalfAHead", "POST /MESSAGE HTTP/1.1\r\nHost: x\r\nX-Key: ri", "", 0, 0},
+        HalfCloseCase{"KeyWithoutItsWholeBody",
+                      "POST /MESSAGE HTTP/1.1\r\nX-Key: right\r\nContent-Length: 9\r\n\r\nhel", "", 1, 0},
+        HalfCloseCase{"BigHead", post("/MESSAGE", "hello", "X-Key: right\r\nX-Pad: " + QByteArray(5000, 'a') + "\r\n"),
+                      "", 0, 0}),
+    [](const ::testing::TestParamInfo<HalfCloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpServer, TwoEqualContentLengthsAreOne) {
     auto c = client();

@@ -49,6 +49,11 @@ void TcpTestClient::close() {
     fd_ = -1;
 }
 
+void TcpTestClient::shutdownWrite() {
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_WR);
+}
+
 void TcpTestClient::reset() {
     if (fd_ < 0)
         return;

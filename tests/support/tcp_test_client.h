@@ -31,6 +31,8 @@ public:
     // Closes with a reset instead of an orderly close.
     void reset();
     void close();
+    // Ends the sending side only (shutdown SHUT_WR): the server sees the end, the client still reads.
+    void shutdownWrite();
 
     QByteArray received;
     bool peerClosed = false;
