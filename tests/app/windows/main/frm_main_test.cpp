@@ -95,6 +95,15 @@ protected:
         rs->update();
     }
 
+    // The station started and the sent history opened from the main window's toolbar (call it
+    // through ASSERT_NO_FATAL_FAILURE).
+    void openHistory() {
+        frmMain& w = start();
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+        ASSERT_NE(w.historyWindow(), nullptr);
+    }
+
     // Buttons 9 to 13 as "first previous next last delete", 1 for on.
     QString navigation() { return test::navigationStates(window->toolbar()); }
 
@@ -658,11 +667,9 @@ TEST_F(FrmMainTest, ReplyToAllOpensTheComposeWindowWithTheLineAndTheQuote) {
 TEST_F(FrmMainTest, TheHistoryOpensTheComposeWindowToSendAgainOrForANewMessage) {
     addSent(QStringLiteral("POSTE-COMPTA;POSTE-DIRECTION;"), QStringLiteral("La réunion est demain"),
             QStringLiteral("{\\rtf1\\ansi La r\\'e9union est \\b demain\\b0\\par}"));
-    frmMain& w = start();
-    ASSERT_TRUE(loaded);
-    ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+    ASSERT_NO_FATAL_FAILURE(openHistory());
+    frmMain& w = *window;
     frmSendedMessages* history = w.historyWindow();
-    ASSERT_NE(history, nullptr);
 
     // "Ré-envoyer": the same line, character for character, and the same body, the caret after it.
     ASSERT_TRUE(history->toolbar().clickButton(HistoryToolbar::SendAgain));
@@ -689,11 +696,9 @@ TEST_F(FrmMainTest, TheHistoryOpensTheComposeWindowToSendAgainOrForANewMessage) 
 // A sent row without rich text is sent again with its plain text, not as an empty message.
 TEST_F(FrmMainTest, SendingAgainARowWithoutRichTextTakesItsText) {
     addSent(QStringLiteral("POSTE-COMPTA;"), QStringLiteral("Réunion à 14 h"), QString());
-    frmMain& w = start();
-    ASSERT_TRUE(loaded);
-    ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+    ASSERT_NO_FATAL_FAILURE(openHistory());
+    frmMain& w = *window;
     frmSendedMessages* history = w.historyWindow();
-    ASSERT_NE(history, nullptr);
     ASSERT_TRUE(history->toolbar().clickButton(HistoryToolbar::SendAgain));
     frmSendMessage* compose = w.composeWindowIfOpen();
     ASSERT_NE(compose, nullptr);
