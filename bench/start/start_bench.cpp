@@ -14,6 +14,7 @@
 // in a temporary folder under --folder (default: the system's temporary folder). Every wait is bounded;
 // each program is stopped by its id. Loopback only.
 #include "app/store/message_store.h"
+#include "bench/common/figures.h"
 #include "platform/runtime/runtime_error.h"
 #include "tests/support/peer_requests.h"
 #include "tests/support/program_process.h"
@@ -40,6 +41,8 @@
 namespace {
 
 using namespace vellumo;
+using vellumo::bench::loadAverage;
+using vellumo::bench::median;
 
 void check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
@@ -144,18 +147,6 @@ std::optional<Start> startOnce(const QString& folder, const QString& storePath) 
         return std::nullopt;
     }
     return s;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double loadAverage() {
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 // Usage: store_bench [rows] [folder] [--full-rows N] [--rounds N] [--before STORE_BENCH]
 #include "app/store/message_store.h"
 #include "app/store/store_statements.h"
+#include "bench/common/figures.h"
 #include "platform/runtime/local_clock.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/database.h"
@@ -38,6 +39,8 @@ namespace {
 
 using vellumo::Database;
 using vellumo::MessageStore;
+using vellumo::bench::loadAverage;
+using vellumo::bench::median;
 
 struct Figure {
     double rowsPerSecond = 0;
@@ -153,18 +156,6 @@ std::optional<std::pair<double, double>> before(const QString& program, int rows
     if (!f.hasMatch() || !n.hasMatch())
         return std::nullopt;
     return std::pair{f.captured(1).toDouble(), n.captured(1).toDouble()};
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double loadAverage() {
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 struct Series {

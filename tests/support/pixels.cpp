@@ -1,5 +1,6 @@
 #include "tests/support/pixels.h"
 
+#include <QBuffer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -61,6 +62,14 @@ QRect rowIn(const QWidget& window, const QTreeWidgetItem& item) {
     QTreeWidget* tree = item.treeWidget();
     const QRect row = tree->visualItemRect(&item);
     return rectIn(window, *tree->viewport(), QRect(0, row.top(), tree->viewport()->width(), row.height()));
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace vellumo::test

@@ -1,7 +1,9 @@
 #pragma once
 // Reading a rendered picture in tests: how many pixels of a region match a colour test, and where
-// they lie. Free functions over a QImage the caller owns; nothing is kept.
+// they lie; and a picture's PNG bytes, as an RTF picture or the clipboard carries them. Free functions
+// over a QImage the caller owns; nothing is kept.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QRgb>
@@ -32,5 +34,8 @@ QRect boundsOf(const QImage& image, const QRect& area, const PixelTest& test);
 QRect rectIn(const QWidget& window, const QWidget& child, const QRect& rect);
 // Where a tree shows an item's row, in the window's coordinates.
 QRect rowIn(const QWidget& window, const QTreeWidgetItem& item);
+
+// The image as a PNG file's bytes.
+QByteArray pngOf(const QImage& image);
 
 } // namespace vellumo::test

@@ -19,6 +19,7 @@
 #include "tests/support/recording_message_sink.h"
 #include "tests/support/recording_sender_reports.h"
 #include "tests/support/scripted_ui_hooks.h"
+#include "tests/support/send_checks.h"
 #include "tests/support/test_http_peer.h"
 
 #include <QCoreApplication>
@@ -134,13 +135,7 @@ protected:
             5000);
     }
 
-    bool allSlotsFree() const {
-        for (int i = 0; i < SendSlots::Count; ++i) {
-            if (sendSlots.Flag(i) != SendSlots::Free)
-                return false;
-        }
-        return true;
-    }
+    bool allSlotsFree() const { return test::allSlotsFree(sendSlots); }
 
     // The body of the one request the peer got.
     static QByteArray bodyOf(const QByteArray& request) { return request.mid(request.indexOf("\r\n\r\n") + 4); }

@@ -19,6 +19,7 @@
 #include "tests/support/recording_sender_reports.h"
 #include "tests/support/scoped_database_fault.h"
 #include "tests/support/scripted_ui_hooks.h"
+#include "tests/support/send_checks.h"
 #include "tests/support/test_http_peer.h"
 #include "tests/support/test_http_peer_group.h"
 
@@ -100,23 +101,9 @@ protected:
         return db.openRecordset(QStringLiteral("Sended"))->recordCount();
     }
 
-    QStringList favourites() {
-        QStringList names;
-        Database db = MessageStore::openUsers(folder.path());
-        auto rs = db.openRecordset(QStringLiteral("Users"));
-        for (; rs->recordCount() > 0 && !rs->eof(); rs->moveNext())
-            names << rs->text(QStringLiteral("Name"));
-        names.sort(Qt::CaseInsensitive);
-        return names;
-    }
+    QStringList favourites() { return test::storedFavourites(folder.path()); }
 
-    bool allSlotsFree() const {
-        for (int i = 0; i < SendSlots::Count; ++i) {
-            if (state.Slots.Flag(i) != SendSlots::Free)
-                return false;
-        }
-        return true;
-    }
+    bool allSlotsFree() const { return test::allSlotsFree(state.Slots); }
 
     // A peer on 127.0.0.5 that reads every request and never answers, on the port of the settings.
     void listenQuietly() {

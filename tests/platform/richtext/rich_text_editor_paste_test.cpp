@@ -3,9 +3,9 @@
 #include "platform/richtext/rich_text_editor.h"
 
 #include "platform/richtext/rtf_reader.h"
+#include "tests/support/pixels.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
@@ -26,14 +26,6 @@ QImage picture(int w, int h, QColor colour = Qt::red) {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(colour);
     return image;
-}
-
-QByteArray png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The pictures of a document: their sizes as the document holds them, "WxH" each.
@@ -101,7 +93,7 @@ TEST_F(RichTextEditorPaste, PicturesTheMarkupCarriesGoInAndLinksBecomeText) {
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("<p>voir <a href=\"http://127.0.0.1:9/\">ici</a> "
                                  "<img src=\"data:image/png;base64,%1\"></p>")
-                      .arg(QString::fromLatin1(png(picture(5, 7)).toBase64())));
+                      .arg(QString::fromLatin1(test::pngOf(picture(5, 7)).toBase64())));
     paste(data);
     EXPECT_EQ(picturesOf(*editor.document()), QStringList{QStringLiteral("5x7")});
     EXPECT_TRUE(editor.plainText().startsWith(QStringLiteral("voir ici")));

@@ -3,9 +3,9 @@
 #include "platform/richtext/rich_text_editor.h"
 
 #include "platform/runtime/runtime_error.h"
+#include "tests/support/pixels.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
@@ -96,10 +96,7 @@ TEST_F(RichTextViewerTest, LoadingReplacesWhatItShowed) {
 TEST_F(RichTextViewerTest, PlainTextLeavesPicturesOut) {
     QImage image(3, 3, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = test::pngOf(image);
     viewer.loadRtf("{\\rtf1 smile {\\pict\\pngblip " + png.toHex() + "} end}");
     EXPECT_EQ(viewer.plainText(), "smile  end");
     EXPECT_TRUE(viewer.toPlainText().contains(QChar::ObjectReplacementCharacter));
@@ -237,10 +234,7 @@ TEST_P(PictureInTheViewer, IsPaintedAtTheTopOfTheViewport) {
     const QColor colour(200, 30, 40);
     QImage image(GetParam().width, GetParam().height, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = test::pngOf(image);
     // As the compose window writes it: the words, then the picture with its size in twips.
     const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\pard\\plain\\f0\\fs20 Une image : "
                            "{\\pict\\pngblip\\picw" +
@@ -283,10 +277,7 @@ TEST_P(PictureInTheViewer, IsPaintedAtTheTopOfTheViewport) {
 TEST(RichTextViewerPictures, TheViewsBreaksNeverReachTheText) {
     QImage image(200, 80, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = test::pngOf(image);
     const QByteArray pict = "{\\pict\\pngblip " + png.toHex() + "}";
     RichTextViewer viewer;
     viewer.loadRtf("{\\rtf1 un " + pict + " deux " + pict + " trois\\par quatre}");

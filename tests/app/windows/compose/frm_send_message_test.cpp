@@ -25,6 +25,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_name_resolver.h"
 #include "tests/support/recording_sender_reports.h"
+#include "tests/support/send_checks.h"
 #include "tests/support/test_http_peer.h"
 #include "tests/support/test_http_peer_group.h"
 #include "tests/support/window_fixture.h"
@@ -120,23 +121,9 @@ protected:
         return db.openRecordset(table)->recordCount();
     }
 
-    QStringList favourites() {
-        QStringList names;
-        Database db = MessageStore::openUsers(folder.path());
-        auto rs = db.openRecordset(QStringLiteral("Users"));
-        for (; rs->recordCount() > 0 && !rs->eof(); rs->moveNext())
-            names << rs->text(QStringLiteral("Name"));
-        names.sort(Qt::CaseInsensitive);
-        return names;
-    }
+    QStringList favourites() { return test::storedFavourites(folder.path()); }
 
-    bool allSlotsFree() const {
-        for (int i = 0; i < SendSlots::Count; ++i) {
-            if (state->Slots.Flag(i) != SendSlots::Free)
-                return false;
-        }
-        return true;
-    }
+    bool allSlotsFree() const { return test::allSlotsFree(state->Slots); }
 
     void writeBody(frmSendMessage& w) {
         QTextCursor c(w.editor().document());

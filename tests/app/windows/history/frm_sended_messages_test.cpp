@@ -9,6 +9,7 @@
 #include "platform/drawing/system_colors.h"
 #include "platform/richtext/rich_text_viewer.h"
 #include "platform/widgets/tesk_toolbar.h"
+#include "tests/support/navigation_states.h"
 #include "tests/support/window_fixture.h"
 
 #include <QCoreApplication>
@@ -73,12 +74,7 @@ protected:
     }
 
     // Buttons 9 to 13 as "first previous next last delete", 1 for on.
-    QString navigation() {
-        QString s;
-        for (int i = NavigationButton::First; i <= NavigationButton::Delete; ++i)
-            s += window->toolbar().buttonEnabled(i) ? QLatin1Char('1') : QLatin1Char('0');
-        return s;
-    }
+    QString navigation() { return test::navigationStates(window->toolbar()); }
     QColor boxColour(int i) { return window->text1(i).palette().color(QPalette::Base); }
     void click(int button) { window->TeskToolbar1_ButtonClick(button, window->toolbar().buttonKey(button)); }
 

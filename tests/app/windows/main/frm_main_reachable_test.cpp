@@ -17,7 +17,7 @@
 #include "platform/widgets/tesk_toolbar.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_name_resolver.h"
-#include "tests/support/window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,32 +35,14 @@
 namespace vellumo {
 namespace {
 
-class FrmMainReachable : public ::testing::Test, protected test::WindowFixture {
+class FrmMainReachable : public ::testing::Test, protected test::MainWindowFixture {
 protected:
-    FrmMainReachable() { folder.writeSettings(test::freeLoopbackPort()); }
-
-    frmMain& start() {
-        makeState();
-        station = std::make_unique<Station>(*state);
-        loaded = station->Start();
-        window = std::make_unique<frmMain>(*station, *loader);
-        window->setEndProcess([this] { ++ended; });
-        if (loaded)
-            window->Form_Load();
-        return *window;
-    }
-
     // What the user sees of the window: "hidden", "minimised" or "shown".
     QString seen() const {
         if (!window->isVisible())
             return QStringLiteral("hidden");
         return window->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("shown");
     }
-
-    std::unique_ptr<Station> station;
-    std::unique_ptr<frmMain> window;
-    bool loaded = false;
-    int ended = 0;
 };
 
 // ---- with and without a notification area --------------------------------------------------------

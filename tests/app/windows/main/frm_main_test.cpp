@@ -25,11 +25,12 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_name_resolver.h"
 #include "tests/support/fake_network_neighbourhood.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/navigation_states.h"
 #include "tests/support/peer_requests.h"
 #include "tests/support/pixels.h"
 #include "tests/support/recording_sender_reports.h"
 #include "tests/support/tcp_test_client.h"
-#include "tests/support/window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,10 +58,11 @@ struct Row {
     QDateTime receipt;
 };
 
-class FrmMainTest : public ::testing::Test, protected test::WindowFixture {
-protected:
-    FrmMainTest() { folder.writeSettings(test::freeLoopbackPort()); }
+const QDateTime kToday = QDateTime::currentDateTime();
+const QDateTime kLastYear = QDateTime::currentDateTime().addYears(-1);
 
+class FrmMainTest : public ::testing::Test, protected test::MainWindowFixture {
+protected:
     // Adds rows to the message database before the window opens it.
     void addRows(const std::vector<Row>& rows) {
         Database db = MessageStore::openMessages(folder.path());
@@ -79,25 +81,31 @@ protected:
         db.close();
     }
 
-    // The station started and its window loaded, as main() does.
-    frmMain& start() {
-        makeState();
-        station = std::make_unique<Station>(*state);
-        loaded = station->Start();
-        window = std::make_unique<frmMain>(*station, *loader);
-        window->setEndProcess([this] { ++ended; });
-        if (loaded)
-            window->Form_Load();
-        return *window;
+    // A row of Sended, sent today by this station, as the history finds it.
+    void addSent(const QString& to, const QString& text, const QString& rtf) {
+        Database db = MessageStore::openMessages(folder.path());
+        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
+        rs->addNew();
+        rs->setField(QStringLiteral("FROM"), QStringLiteral("ME"));
+        rs->setField(QStringLiteral("TO"), to);
+        rs->setField(QStringLiteral("OnDate"), QStringLiteral("10/12/2026 à 09:15:00"));
+        rs->setField(QStringLiteral("SendedDate"), kToday);
+        rs->setField(QStringLiteral("Text"), text);
+        rs->setField(QStringLiteral("RTF"), rtf);
+        rs->update();
+    }
+
+    // The station started and the sent history opened from the main window's toolbar (call it
+    // through ASSERT_NO_FATAL_FAILURE).
+    void openHistory() {
+        frmMain& w = start();
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+        ASSERT_NE(w.historyWindow(), nullptr);
     }
 
     // Buttons 9 to 13 as "first previous next last delete", 1 for on.
-    QString navigation() {
-        QString s;
-        for (int i = NavigationButton::First; i <= NavigationButton::Delete; ++i)
-            s += window->toolbar().buttonEnabled(i) ? QLatin1Char('1') : QLatin1Char('0');
-        return s;
-    }
+    QString navigation() { return test::navigationStates(window->toolbar()); }
 
     // The Compteur of every row of Recived, in order.
     std::vector<qint64> counters() {
@@ -137,15 +145,7 @@ protected:
     const test::RecordingTrayShell::Icon* trayIcon() const {
         return tray.icons.empty() ? nullptr : &tray.icons.begin()->second;
     }
-
-    std::unique_ptr<Station> station;
-    std::unique_ptr<frmMain> window;
-    bool loaded = false;
-    int ended = 0;
 };
-
-const QDateTime kToday = QDateTime::currentDateTime();
-const QDateTime kLastYear = QDateTime::currentDateTime().addYears(-1);
 
 TEST_F(FrmMainTest, StartUpCopiesTheTemplateListensShowsTheBalloonAndGoesToTheTray) {
     ASSERT_FALSE(QFile::exists(folder.file(QStringLiteral("Vellumo.dbo"))));
@@ -665,23 +665,11 @@ TEST_F(FrmMainTest, ReplyToAllOpensTheComposeWindowWithTheLineAndTheQuote) {
 }
 
 TEST_F(FrmMainTest, TheHistoryOpensTheComposeWindowToSendAgainOrForANewMessage) {
-    {
-        Database db = MessageStore::openMessages(folder.path());
-        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
-        rs->addNew();
-        rs->setField(QStringLiteral("FROM"), QStringLiteral("ME"));
-        rs->setField(QStringLiteral("TO"), QStringLiteral("POSTE-COMPTA;POSTE-DIRECTION;"));
-        rs->setField(QStringLiteral("OnDate"), QStringLiteral("10/12/2026 à 09:15:00"));
-        rs->setField(QStringLiteral("SendedDate"), kToday);
-        rs->setField(QStringLiteral("Text"), QStringLiteral("La réunion est demain"));
-        rs->setField(QStringLiteral("RTF"), QStringLiteral("{\\rtf1\\ansi La r\\'e9union est \\b demain\\b0\\par}"));
-        rs->update();
-    }
-    frmMain& w = start();
-    ASSERT_TRUE(loaded);
-    ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+    addSent(QStringLiteral("POSTE-COMPTA;POSTE-DIRECTION;"), QStringLiteral("La réunion est demain"),
+            QStringLiteral("{\\rtf1\\ansi La r\\'e9union est \\b demain\\b0\\par}"));
+    ASSERT_NO_FATAL_FAILURE(openHistory());
+    frmMain& w = *window;
     frmSendedMessages* history = w.historyWindow();
-    ASSERT_NE(history, nullptr);
 
     // "Ré-envoyer": the same line, character for character, and the same body, the caret after it.
     ASSERT_TRUE(history->toolbar().clickButton(HistoryToolbar::SendAgain));
@@ -707,23 +695,10 @@ TEST_F(FrmMainTest, TheHistoryOpensTheComposeWindowToSendAgainOrForANewMessage) 
 
 // A sent row without rich text is sent again with its plain text, not as an empty message.
 TEST_F(FrmMainTest, SendingAgainARowWithoutRichTextTakesItsText) {
-    {
-        Database db = MessageStore::openMessages(folder.path());
-        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
-        rs->addNew();
-        rs->setField(QStringLiteral("FROM"), QStringLiteral("ME"));
-        rs->setField(QStringLiteral("TO"), QStringLiteral("POSTE-COMPTA;"));
-        rs->setField(QStringLiteral("OnDate"), QStringLiteral("10/12/2026 à 09:15:00"));
-        rs->setField(QStringLiteral("SendedDate"), kToday);
-        rs->setField(QStringLiteral("Text"), QStringLiteral("Réunion à 14 h"));
-        rs->setField(QStringLiteral("RTF"), QString());
-        rs->update();
-    }
-    frmMain& w = start();
-    ASSERT_TRUE(loaded);
-    ASSERT_TRUE(w.toolbar().clickButton(MainToolbar::SentMessages));
+    addSent(QStringLiteral("POSTE-COMPTA;"), QStringLiteral("Réunion à 14 h"), QString());
+    ASSERT_NO_FATAL_FAILURE(openHistory());
+    frmMain& w = *window;
     frmSendedMessages* history = w.historyWindow();
-    ASSERT_NE(history, nullptr);
     ASSERT_TRUE(history->toolbar().clickButton(HistoryToolbar::SendAgain));
     frmSendMessage* compose = w.composeWindowIfOpen();
     ASSERT_NE(compose, nullptr);
@@ -834,12 +809,8 @@ TEST_F(FrmMainTest, AReceivedMessageIsStoredShownAndBroughtForward) {
     frmMain& w = start();
     ASSERT_TRUE(loaded);
     w.TeskToolbar1_ButtonClick(MainToolbar::First);
-    PeerMessage m;
-    m.FROM = QStringLiteral("PC-A");
-    m.OnDate = QStringLiteral("10/12/2026 à 09:00:00");
-    m.TO = QStringLiteral("ME;");
-    m.Text = QStringLiteral("Bonjour");
-    m.RTF = QStringLiteral("{\\rtf1 Bonjour}");
+    PeerMessage m{QStringLiteral("PC-A"), QStringLiteral("10/12/2026 à 09:00:00"), QStringLiteral("ME;"),
+                  QStringLiteral("Bonjour"), QStringLiteral("{\\rtf1 Bonjour}")};
     int shown = 0;
     QObject::connect(&w, &frmMain::RowShown, [&] { ++shown; });
     const test::HostReply reply = test::postMessageToHost(*station, m, state->Settings.Key);

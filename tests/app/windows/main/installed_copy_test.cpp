@@ -84,12 +84,8 @@ TEST_F(InstalledCopy, StartUpReadsAndWritesOnlyTheUsersFolders) {
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Vellumo.dbo"))));
     EXPECT_TRUE(QFile::exists(dataFile(QString::fromLatin1(InstanceLock::FileName))));
 
-    PeerMessage m;
-    m.FROM = QStringLiteral("PC-A");
-    m.OnDate = QStringLiteral("10/12/2026 à 09:00:00");
-    m.TO = QStringLiteral("ME;");
-    m.Text = QStringLiteral("Bonjour");
-    m.RTF = QStringLiteral("{\\rtf1 Bonjour}");
+    PeerMessage m{QStringLiteral("PC-A"), QStringLiteral("10/12/2026 à 09:00:00"), QStringLiteral("ME;"),
+                  QStringLiteral("Bonjour"), QStringLiteral("{\\rtf1 Bonjour}")};
     EXPECT_EQ(test::postMessageToHost(station, m, state.Settings.Key).status, 200);
     {
         Database db = Database::open(dataFile(QStringLiteral("Vellumo.dbo")));
