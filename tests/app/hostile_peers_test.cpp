@@ -431,6 +431,11 @@ TEST(HostilePeers, AFloodOfDeadConnectionsLeavesStationsServed) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0)
                 break;
+            // The port is chosen at connect, where the system may reuse one of the thousands this
+            // address left in TIME_WAIT (a flood just before, of this test or another, leaves them
+            // for a minute); chosen at bind, every one of them stays taken and the flood dwindles.
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
             if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
                 (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0 || errno == EINPROGRESS)) {
                 // What the system takes at once goes; the rest is left behind with the connection.
