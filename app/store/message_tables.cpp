@@ -51,13 +51,16 @@ template <typename Row> void addRow(Recordset& rs, const Row& row, std::span<con
 }
 
 const Column<Received> receivedColumns[] = {
-    {"Compteur", &Received::Compteur, true},  {"FROM", &Received::FROM},
-    {"TO", &Received::TO},                    {"OnDate", &Received::OnDate},
-    {"ReceiptDate", &Received::ReceiptDate},  {"Text", &Received::Text},
+    {"Compteur", &Received::Compteur, true},
+    {"FROM", &Received::FROM},
+    {"TO", &Received::TO},
+    {"OnDate", &Received::OnDate},
+    {"ReceiptDate", &Received::ReceiptDate},
+    {"Text", &Received::Text},
     {"RTF", &Received::RTF},
 };
 const Column<Sent> sentColumns[] = {
-    {"FROM", &Sent::FROM}, {"TO", &Sent::TO},     {"OnDate", &Sent::OnDate}, {"SendedDate", &Sent::SendedDate},
+    {"FROM", &Sent::FROM}, {"TO", &Sent::TO},   {"OnDate", &Sent::OnDate}, {"SendedDate", &Sent::SendedDate},
     {"Text", &Sent::Text}, {"RTF", &Sent::RTF},
 };
 const Column<Favourite> favouriteColumns[] = {{"Name", &Favourite::Name}};
@@ -73,18 +76,42 @@ MessageTable::MessageTable(Database database, const QString& source)
 
 MessageTable::~MessageTable() = default;
 
-bool MessageTable::bof() const { return rows_->bof(); }
-bool MessageTable::eof() const { return rows_->eof(); }
-bool MessageTable::singleRow() const { return rows_->singleRow(); }
-int MessageTable::count() const { return rows_->recordCount(); }
-void MessageTable::moveFirst() { rows_->moveFirst(); }
-void MessageTable::movePrevious() { rows_->movePrevious(); }
-void MessageTable::moveNext() { rows_->moveNext(); }
-void MessageTable::moveLast() { rows_->moveLast(); }
-std::int64_t MessageTable::bookmark() const { return rows_->bookmark(); }
-void MessageTable::setBookmark(std::int64_t bookmark) { rows_->setBookmark(bookmark); }
-void MessageTable::deleteCurrent() { rows_->deleteCurrent(); }
-void MessageTable::requery() { rows_->requery(); }
+bool MessageTable::bof() const {
+    return rows_->bof();
+}
+bool MessageTable::eof() const {
+    return rows_->eof();
+}
+bool MessageTable::singleRow() const {
+    return rows_->singleRow();
+}
+int MessageTable::count() const {
+    return rows_->recordCount();
+}
+void MessageTable::moveFirst() {
+    rows_->moveFirst();
+}
+void MessageTable::movePrevious() {
+    rows_->movePrevious();
+}
+void MessageTable::moveNext() {
+    rows_->moveNext();
+}
+void MessageTable::moveLast() {
+    rows_->moveLast();
+}
+std::int64_t MessageTable::bookmark() const {
+    return rows_->bookmark();
+}
+void MessageTable::setBookmark(std::int64_t bookmark) {
+    rows_->setBookmark(bookmark);
+}
+void MessageTable::deleteCurrent() {
+    rows_->deleteCurrent();
+}
+void MessageTable::requery() {
+    rows_->requery();
+}
 
 // ---- the tables -----------------------------------------------------------------------------------
 
@@ -93,8 +120,12 @@ const std::span<const Column<Received>> ReceivedMessages::Columns{receivedColumn
 ReceivedMessages::ReceivedMessages(const Database& database)
     : MessageTable(database, QString::fromLatin1(StoreStatements::SelectRecived)) {}
 
-Received ReceivedMessages::current() const { return readRow(rows(), Columns); }
-void ReceivedMessages::add(const Received& row) { addRow(rows(), row, Columns); }
+Received ReceivedMessages::current() const {
+    return readRow(rows(), Columns);
+}
+void ReceivedMessages::add(const Received& row) {
+    addRow(rows(), row, Columns);
+}
 
 const std::span<const Column<Sent>> SentMessages::Columns{sentColumns};
 
@@ -102,8 +133,12 @@ SentMessages::SentMessages(const QString& path) : SentMessages(Database::open(pa
 SentMessages::SentMessages(const Database& database)
     : MessageTable(database, QString::fromLatin1(StoreStatements::SendedTable)) {}
 
-Sent SentMessages::current() const { return readRow(rows(), Columns); }
-void SentMessages::add(const Sent& row) { addRow(rows(), row, Columns); }
+Sent SentMessages::current() const {
+    return readRow(rows(), Columns);
+}
+void SentMessages::add(const Sent& row) {
+    addRow(rows(), row, Columns);
+}
 
 const std::span<const Column<Favourite>> Favourites::Columns{favouriteColumns};
 
@@ -112,13 +147,23 @@ Favourites::Favourites(const QString& dataDir, const QString& templateDir)
 Favourites::Favourites(const Database& database)
     : MessageTable(database, QString::fromLatin1(StoreStatements::UsersTable)) {}
 
-Favourite Favourites::current() const { return readRow(rows(), Columns); }
-void Favourites::add(const Favourite& row) { addRow(rows(), row, Columns); }
-void Favourites::remove(const QString& name) { database_.execute(StoreStatements::DeleteUser(name)); }
+Favourite Favourites::current() const {
+    return readRow(rows(), Columns);
+}
+void Favourites::add(const Favourite& row) {
+    addRow(rows(), row, Columns);
+}
+void Favourites::remove(const QString& name) {
+    database_.execute(StoreStatements::DeleteUser(name));
+}
 
 // ---- the purge ------------------------------------------------------------------------------------
 
-int MessagePurge::receivedBefore(const QDate& day) { return database_.execute(StoreStatements::PurgeRecived(day)); }
-int MessagePurge::sentBefore(const QDate& day) { return database_.execute(StoreStatements::PurgeSended(day)); }
+int MessagePurge::receivedBefore(const QDate& day) {
+    return database_.execute(StoreStatements::PurgeRecived(day));
+}
+int MessagePurge::sentBefore(const QDate& day) {
+    return database_.execute(StoreStatements::PurgeSended(day));
+}
 
 } // namespace vellumo

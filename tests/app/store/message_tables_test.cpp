@@ -1,5 +1,5 @@
-#include "app/store/message_tables.h"
 #include "app/store/message_store.h"
+#include "app/store/message_tables.h"
 #include "app/store/store_statements.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/recordset.h"
@@ -40,8 +40,8 @@ template <typename Row> Row rowWith(const Column<Row>& column) {
 }
 
 // True when the column holds what rowWith put in it, and every other column of the row its default.
-template <typename Row> ::testing::AssertionResult holdsOnly(const Row& read, std::span<const Column<Row>> columns,
-                                                              const Column<Row>& filled) {
+template <typename Row>
+::testing::AssertionResult holdsOnly(const Row& read, std::span<const Column<Row>> columns, const Column<Row>& filled) {
     for (const Column<Row>& column : columns) {
         if (column.counter)
             continue;
@@ -131,14 +131,15 @@ TEST_P(ColumnRoundTrip, AColumnReadsBackWhatWasWrittenAndNoOtherColumnChanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, ColumnRoundTrip,
-    ::testing::Values(ColumnRow{"Recived", "FROM"}, ColumnRow{"Recived", "TO"}, ColumnRow{"Recived", "OnDate"},
-                      ColumnRow{"Recived", "ReceiptDate"}, ColumnRow{"Recived", "Text"}, ColumnRow{"Recived", "RTF"},
-                      ColumnRow{"Sended", "FROM"}, ColumnRow{"Sended", "TO"}, ColumnRow{"Sended", "OnDate"},
-                      ColumnRow{"Sended", "SendedDate"}, ColumnRow{"Sended", "Text"}, ColumnRow{"Sended", "RTF"},
-                      ColumnRow{"Users", "Name"}),
-    [](const auto& info) { return std::string(info.param.table) + "_" + info.param.column; });
+INSTANTIATE_TEST_SUITE_P(Tables, ColumnRoundTrip,
+                         ::testing::Values(ColumnRow{"Recived", "FROM"}, ColumnRow{"Recived", "TO"},
+                                           ColumnRow{"Recived", "OnDate"}, ColumnRow{"Recived", "ReceiptDate"},
+                                           ColumnRow{"Recived", "Text"}, ColumnRow{"Recived", "RTF"},
+                                           ColumnRow{"Sended", "FROM"}, ColumnRow{"Sended", "TO"},
+                                           ColumnRow{"Sended", "OnDate"}, ColumnRow{"Sended", "SendedDate"},
+                                           ColumnRow{"Sended", "Text"}, ColumnRow{"Sended", "RTF"},
+                                           ColumnRow{"Users", "Name"}),
+                         [](const auto& info) { return std::string(info.param.table) + "_" + info.param.column; });
 
 // A column added to the schema and not to the row struct (or the other way round) is caught here.
 TEST_F(MessageTablesTest, TheColumnsOfEachRowAreTheFieldsOfItsTable) {
