@@ -2,6 +2,7 @@
 
 #include "app/store/message_store.h"
 #include "app/store/store_statements.h"
+#include "platform/store/database.h"
 #include "platform/store/recordset.h"
 
 #include <type_traits>
@@ -69,8 +70,8 @@ const Column<Favourite> favouriteColumns[] = {{"Name", &Favourite::Name}};
 
 // ---- the position ---------------------------------------------------------------------------------
 
-MessageTable::MessageTable(Database database, const QString& source)
-    : database_(std::move(database)), rows_(database_.openRecordset(source)) {
+MessageTable::MessageTable(const Database& database, const QString& source)
+    : database_(std::make_unique<Database>(database)), rows_(database_->openRecordset(source)) {
     connect(rows_.get(), &Recordset::Reposition, this, &MessageTable::currentChanged);
 }
 
@@ -154,16 +155,18 @@ void Favourites::add(const Favourite& row) {
     addRow(rows(), row, Columns);
 }
 void Favourites::remove(const QString& name) {
-    database_.execute(StoreStatements::DeleteUser(name));
+    database_->execute(StoreStatements::DeleteUser(name));
 }
 
 // ---- the purge ------------------------------------------------------------------------------------
 
+MessagePurge::MessagePurge(const Database& database) : database_(std::make_shared<Database>(database)) {}
+
 int MessagePurge::receivedBefore(const QDate& day) {
-    return database_.execute(StoreStatements::PurgeRecived(day));
+    return database_->execute(StoreStatements::PurgeRecived(day));
 }
 int MessagePurge::sentBefore(const QDate& day) {
-    return database_.execute(StoreStatements::PurgeSended(day));
+    return database_->execute(StoreStatements::PurgeSended(day));
 }
 
 } // namespace vellumo

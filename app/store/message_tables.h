@@ -14,7 +14,6 @@
 // them is read again afterwards (requery).
 
 #include "app/core/row_cursor.h"
-#include "platform/store/database.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,6 +27,7 @@
 
 namespace vellumo {
 
+class Database;
 class Recordset;
 
 // One column of a row struct: its name in the table and the member that holds it. A counter is
@@ -83,10 +83,11 @@ signals:
     void currentChanged();
 
 protected:
-    MessageTable(Database database, const QString& source);
+    MessageTable(const Database& database, const QString& source);
     Recordset& rows() { return *rows_; }
     const Recordset& rows() const { return *rows_; }
-    Database database_;
+    // A handle on the table's file of its own, for the statements beside the recordset.
+    std::unique_ptr<Database> database_;
 
 private:
     std::unique_ptr<Recordset> rows_;
@@ -95,13 +96,13 @@ private:
 // The purge of the old messages of one "Vellumo.dbo": rows stored strictly before a day at 00:00.
 class MessagePurge {
 public:
-    explicit MessagePurge(Database database) : database_(std::move(database)) {}
+    explicit MessagePurge(const Database& database);
     // The number of rows deleted.
     int receivedBefore(const QDate& day);
     int sentBefore(const QDate& day);
 
 private:
-    Database database_;
+    std::shared_ptr<Database> database_;
 };
 
 class ReceivedMessages : public MessageTable {
@@ -116,7 +117,7 @@ public:
     // Adds a row at the end (its Compteur given by the store); the position does not change.
     void add(const Received& row);
     // The purge of the same file (Recived and Sended).
-    MessagePurge purge() const { return MessagePurge(database_); }
+    MessagePurge purge() const { return MessagePurge(*database_); }
 };
 
 class SentMessages : public MessageTable {
