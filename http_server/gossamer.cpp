@@ -364,23 +364,34 @@ QDateTime Gossamer::UTCParseString(const QString& UTCString) {
     return UTCDateTime(QDateTime::currentDateTime());
 }
 
-QString Gossamer::UTCString(const QDateTime& DateTime) {
+namespace {
+
+// The HTTP date of a time already in UTC.
+QString httpDate(const QDateTime& utc) {
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDateTime utc = UTCDateTime(DateTime);
     const QDate d = utc.date();
     const QTime t = utc.time();
     return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d GMT", days[d.dayOfWeek() - 1], d.day(),
                              months[d.month() - 1], d.year(), t.hour(), t.minute(), t.second());
 }
 
+} // namespace
+
+QString Gossamer::UTCString(const QDateTime& DateTime) {
+    return httpDate(UTCDateTime(DateTime));
+}
+
 QString Gossamer::UTCStringNow() {
+    // Now is read from the UTC clock: through local time and back, a zone that changed within the
+    // second would give a local time of one zone taken back with the offset of another.
     static qint64 cachedSecond = -1;
     static QString cached;
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const qint64 second = utc.toSecsSinceEpoch();
     if (second != cachedSecond) {
-        cached = UTCString(GossEvent::Now());
+        cached = httpDate(utc);
         cachedSecond = second;
     }
     return cached;

@@ -1,7 +1,7 @@
 #include "app/store/message_store.h"
 
-#include "app/store/mod_mdb_convert.h"
 #include "app/store/store_statements.h"
+#include "app/store/store_upgrades.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/sqlite_connection.h"
 
@@ -62,6 +62,7 @@ void MessageStore::defineSchema(Database& db, Kind kind) {
     if (kind == Kind::Messages) {
         for (const char* definition : StoreStatements::MessageSchema)
             db.define(definition);
+        db.setUserVersion(StoreUpgrades::CurrentVersion);
     } else {
         for (const char* definition : StoreStatements::UsersSchema)
             db.define(definition);
@@ -108,7 +109,7 @@ bool MessageStore::ensureFile(const QString& databasePath, const QString& templa
 Database MessageStore::openMessages(const QString& dataDir, const QString& templateDir) {
     const QString path = QDir(dataDir).filePath(QString::fromLatin1(MessageDatabase));
     ensureFile(path, QDir(templateDir).filePath(QString::fromLatin1(MessageTemplate)), Kind::Messages);
-    modMDBConvert::ConvertDatabase(path);
+    StoreUpgrades::upgrade(path);
     return Database::open(path);
 }
 

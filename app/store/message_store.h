@@ -27,7 +27,7 @@ public:
     static constexpr char MessageTemplate[] = "Vellumo.sys";
     static constexpr char UsersDatabase[] = "Users.dbo";
     static constexpr char UsersTemplate[] = "Users.sys";
-    // The format version that this program writes.
+    // The format text that this program writes (the numbered version within it is StoreUpgrades').
     static constexpr char CurrentVersion[] = "4.0";
 
     // Writes a fresh, empty store of the current format at path (replacing a file there, which
@@ -41,7 +41,9 @@ public:
     static bool ensureFile(const QString& databasePath, const QString& templatePath, Kind kind);
 
     // Start-up of the received messages: make "Vellumo.dbo" in dataDir when missing (from the
-    // template "Vellumo.sys" of templateDir), convert an older format (its result is not used), open it.
+    // template "Vellumo.sys" of templateDir), bring it to the current version (StoreUpgrades: an older
+    // format is converted, a failed conversion leaves it as it was), open it. Raises RuntimeError when
+    // the file is of a newer program or an upgrade step fails, the file left as it was.
     static Database openMessages(const QString& dataDir, const QString& templateDir);
     static Database openMessages(const QString& dir) { return openMessages(dir, dir); }
     // The favourites: make "Users.dbo" in dataDir when missing (from "Users.sys" of templateDir), open it.

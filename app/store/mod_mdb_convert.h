@@ -1,8 +1,8 @@
 #pragma once
 // modMDBConvert: brings a message store of an older format up to the current one before the
-// program opens it. The format version is the text the store keeps in the file (Database::version),
-// read as a single-precision number (its leading number, 0 when it has none or the file cannot be
-// read as a store).
+// program opens it: step 0 of StoreUpgrades, which numbers the versions within the current format.
+// The format version is the text the store keeps in the file (Database::version), read as a
+// single-precision number (its leading number, 0 when it has none or the file cannot be read).
 //
 //   version v            action                                   result
 //   0 (unreadable)       none                                     false
@@ -10,6 +10,7 @@
 //   2.0 <= v <= 2.9      convert (source engine type 3)
 //   3.0 <= v <= 3.9      convert (source engine type 4)
 //   4.0 <= v <= 4.9      none: already current                    true
+//                        (StoreUpgrades' numbered steps go on from there)
 //   any other value      none: the file is left as it is         false
 //
 // Converting: the old file goes to its full name followed by ".DB" (an earlier backup is deleted

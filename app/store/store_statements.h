@@ -1,7 +1,8 @@
 #pragma once
 // StoreStatements: every SQL text of the message store, one named statement each. The schema below
 // is the one definition of the tables: the build writes the templates "Vellumo.sys" and "Users.sys"
-// from it, a missing template is replaced by it, and a converted file is created from it. The Jet
+// from it, a missing template is replaced by it, and a converted file is created from it; it is
+// therefore always the tables as the last step of StoreUpgrades leaves them. The Jet
 // texts are those the windows run; the database layer reads them and binds their values.
 //
 //   table     field         type      content

@@ -81,6 +81,34 @@ QString Database::version() const {
     return read.step() ? read.text(0) : QString();
 }
 
+int Database::userVersion() const {
+    Query read(connection(), DatabaseStatements::ReadUserVersion, source);
+    return read.step() ? int(read.integer(0)) : 0;
+}
+
+void Database::setUserVersion(int version) {
+    // A pragma takes no bound value; the text is made from an integer only.
+    Query(connection(), DatabaseStatements::WriteUserVersion.name,
+          fill(DatabaseStatements::WriteUserVersion).arg(version), source)
+        .run();
+}
+
+void Database::inTransaction(const std::function<void()>& work) {
+    const SqliteConnection& c = connection();
+    Query(c, DatabaseStatements::Begin, source).run();
+    try {
+        work();
+        Query(c, DatabaseStatements::Commit, source).run();
+    } catch (...) {
+        // The rollback failing must not hide the failure that caused it.
+        try {
+            Query(c, DatabaseStatements::Rollback, source).run();
+        } catch (const RuntimeError&) {
+        }
+        throw;
+    }
+}
+
 void Database::define(const char* definition) {
     Query(connection(), DatabaseStatements::Definition, QString::fromUtf8(definition), source).run();
 }

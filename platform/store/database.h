@@ -8,11 +8,13 @@
 // Every failure raises RuntimeError (numbers in sqlite_connection.h).
 //
 // File format: an SQLite database in WAL mode; the store's format version is the text of the only
-// row of table StoreFormat (Version); the other tables are the store's, as its schema defines them.
+// row of table StoreFormat (Version), and the caller numbers the changes it makes to its tables
+// in the header's user version (an integer, 0 in a file that was never numbered); the other tables
+// are the store's, as its schema defines them.
 //
-//   file            tables kept by the caller's schema   StoreFormat.Version
-//   current store   e.g. Recived, Sended                 "4.0"
-//   older store     the same tables                      an older version text
+//   file            tables kept by the caller's schema   StoreFormat.Version    user version
+//   current store   e.g. Recived, Sended                 "4.0"                  the caller's number
+//   older store     the same tables                      an older version text  0
 //
 // Durability: journal_mode WAL with synchronous FULL, so a row whose add has returned is on the disk
 // and survives the process being killed at once; Durability::Normal exists for comparison only.
@@ -21,6 +23,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vellumo {
@@ -41,8 +44,15 @@ public:
     const QString& path() const;
     // The store's format version, empty when the file carries none.
     QString version() const;
-    // Runs one definition (CREATE TABLE, CREATE INDEX) of the caller's constant schema.
+    // The numbered version of the caller's tables (0 when never written), and its writing, which
+    // belongs to the transaction in progress if there is one.
+    int userVersion() const;
+    void setUserVersion(int version);
+    // Runs one definition (CREATE TABLE, CREATE INDEX, ALTER TABLE) of the caller's constant schema.
     void define(const char* definition);
+    // Runs work in one transaction: committed when it returns, rolled back when it throws (the
+    // exception then goes on to the caller).
+    void inTransaction(const std::function<void()>& work);
 
     // A recordset on a table name or a "SELECT * FROM ..." text, positioned on its first row.
     std::unique_ptr<Recordset> openRecordset(const QString& source);

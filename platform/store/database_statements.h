@@ -35,6 +35,10 @@ inline constexpr Statement CreateVersionTable{"CreateVersionTable", "CREATE TABL
 inline constexpr Statement WriteVersion{"WriteVersion", "INSERT INTO StoreFormat (Version) VALUES (?1)"};
 inline constexpr Statement ReadVersion{"ReadVersion", "SELECT Version FROM StoreFormat"};
 inline constexpr char VersionTable[] = "StoreFormat";
+// The store's numbered version (the header's user version, 0 until written); it changes with the
+// transaction that writes it.
+inline constexpr Statement ReadUserVersion{"ReadUserVersion", "PRAGMA user_version"};
+inline constexpr Statement WriteUserVersion{"WriteUserVersion", "PRAGMA user_version = %1"};
 
 // Transactions.
 inline constexpr Statement Begin{"Begin", "BEGIN IMMEDIATE"};

@@ -1,5 +1,6 @@
 #include "app/store/message_store.h"
 #include "app/store/store_statements.h"
+#include "app/store/store_upgrades.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/sqlite_connection.h"
 
@@ -67,6 +68,8 @@ TEST_F(MessageStoreTest, BuiltTemplatesAreEmptyStoresOfTheCurrentFormat) {
     const QDir program(VELLUMO_PROGRAM_DIR);
     Database messages = Database::open(program.filePath(MessageStore::MessageTemplate));
     EXPECT_EQ(messages.version(), "4.0");
+    // A copy of the template is not upgraded again: its steps are in it already.
+    EXPECT_EQ(messages.userVersion(), StoreUpgrades::CurrentVersion);
     EXPECT_EQ(messages.openRecordset(StoreStatements::SelectRecived)->fieldNames(),
               QStringList({"Compteur", "FROM", "TO", "OnDate", "ReceiptDate", "Text", "RTF"}));
     EXPECT_EQ(messages.openRecordset("Sended")->fieldNames(),

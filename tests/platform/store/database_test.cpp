@@ -472,6 +472,30 @@ TEST_F(DatabaseTest, DefinitionsRunOneStatementOnly) {
     EXPECT_EQ(errorOf([&] { db.openRecordset("A"); }), dberr::TableNotFound);
 }
 
+TEST_F(DatabaseTest, ATransactionKeepsAllOfItsWorkOrNone) {
+    {
+        Database db = Database::open(path);
+        EXPECT_EQ(db.userVersion(), 0);
+        EXPECT_EQ(errorOf([&] {
+                      db.inTransaction([&] {
+                          db.define("ALTER TABLE Notes ADD COLUMN Extra TEXT");
+                          db.setUserVersion(7);
+                          throw RuntimeError(dberr::DiskError, "test", "The work fails.");
+                      });
+                  }),
+                  dberr::DiskError);
+        EXPECT_EQ(db.userVersion(), 0);
+        EXPECT_FALSE(db.openRecordset("Notes")->fieldNames().contains("Extra"));
+        db.inTransaction([&] {
+            db.define("ALTER TABLE Notes ADD COLUMN Extra TEXT");
+            db.setUserVersion(7);
+        });
+    }
+    Database again = Database::open(path);
+    EXPECT_EQ(again.userVersion(), 7);
+    EXPECT_TRUE(again.openRecordset("Notes")->fieldNames().contains("Extra"));
+}
+
 struct Deletion {
     const char* name;
     const char* sql;

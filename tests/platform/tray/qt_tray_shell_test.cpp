@@ -211,6 +211,13 @@ struct KindCase {
     bool menuGiven;          // the host shows the menu itself
     bool qtBalloon;          // Qt draws the balloon, else the desktop's notification service shows it
 };
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const KindCase kXEmbed{"xembed", QtTrayShell::Kind::XEmbed, true, {513, 514}, false, true};
+const KindCase kStatusNotifier{"status_notifier", QtTrayShell::Kind::StatusNotifier, true, {515, 514}, true, false};
+const KindCase kNoTray{"no_tray", QtTrayShell::Kind::None, false, {}, false, false};
 
 class TrayKinds : public QtTrayShellTest, public ::testing::WithParamInterface<KindCase> {
 protected:
@@ -226,21 +233,22 @@ TEST_P(TrayKinds, TheIconIsMadeOnlyWhereATrayIs) {
     EXPECT_EQ(shell.trayAvailable(), GetParam().iconMade);
 }
 
-TEST_P(TrayKinds, OneClickIsTheIconsDefaultActionOnAStatusNotifierHost) {
+// What the user does with an icon: only where a tray shows one.
+class TrayKindsWithAnIcon : public TrayKinds {};
+
+TEST_P(TrayKindsWithAnIcon, OneClickIsTheIconsDefaultActionOnAStatusNotifierHost) {
     ASSERT_TRUE(shell.notifyIcon(TrayShell::NIM_ADD, record));
-    if (!icon())
-        GTEST_SKIP() << "no icon without a tray";
+    ASSERT_TRUE(icon());
     emit icon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(deliver(), GetParam().oneClick);
 }
 
-TEST_P(TrayKinds, TheMenuGoesToAHostThatShowsIt) {
+TEST_P(TrayKindsWithAnIcon, TheMenuGoesToAHostThatShowsIt) {
     ASSERT_TRUE(shell.notifyIcon(TrayShell::NIM_ADD, record));
     QMenu menu;
     menu.addAction(QStringLiteral("Afficher Vellumo"));
     shell.setIconMenu(record.hWnd, record.uID, &menu);
-    if (!icon())
-        GTEST_SKIP() << "no icon without a tray";
+    ASSERT_TRUE(icon());
     EXPECT_EQ(icon()->contextMenu() == &menu, GetParam().menuGiven);
 }
 
@@ -260,12 +268,10 @@ TEST_P(TrayKinds, ABalloonIsShownOnceByQtOrByTheDesktop) {
     EXPECT_TRUE(n.clickable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QtTrayShell, TrayKinds,
-    ::testing::Values(KindCase{"xembed", QtTrayShell::Kind::XEmbed, true, {513, 514}, false, true},
-                      KindCase{"status_notifier", QtTrayShell::Kind::StatusNotifier, true, {515, 514}, true, false},
-                      KindCase{"no_tray", QtTrayShell::Kind::None, false, {}, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(QtTrayShell, TrayKinds, ::testing::Values(kXEmbed, kStatusNotifier, kNoTray),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(QtTrayShell, TrayKindsWithAnIcon, ::testing::Values(kXEmbed, kStatusNotifier),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- balloons through the desktop's notification service ------------------------------------------
 
