@@ -16,7 +16,9 @@
 #       ui         ui, core
 #       station    station, messaging, store, core
 #       windows    every room and platform/; not http_server/, tray/, cipher/ nor
-#                  operations_fichiers/: the windows ask the station, the settings and the store
+#                  operations_fichiers/: the windows ask the station, the settings and the store;
+#                  nor platform/store/recordset.h and database.h: the rows come through the store's
+#                  typed tables (app/store/message_tables.h)
 #   - no Qt Widgets header in http_server/, cipher/, operations_fichiers/, platform/runtime, net,
 #     store, settings, shell and lan, nor in app/core, app/store, app/messaging and app/station.
 # Tests, benchmarks, fuzz drivers and tools may include anything. With --staged (the pre-commit hook),
@@ -63,6 +65,14 @@ allowed_project_includes() { # <file> -> regex of the project folders it may inc
     esac
 }
 
+# The project headers a file may not include although their folder is allowed (empty: none).
+forbidden_project_includes() { # <file> -> regex
+    case "$1" in
+        app/windows/*) echo '^platform/store/(recordset|database)\.h$' ;;
+        *) echo '' ;;
+    esac
+}
+
 # The files to check, and the include lines of one of them: the tree's, or the staged ones.
 staged=0
 [ "${1:-}" = "--staged" ] && staged=1
@@ -85,10 +95,11 @@ bad=0
 while IFS= read -r file; do
     case "$file" in tests/* | bench/* | fuzz/* | tools/*) continue ;; esac
     allowed=$(allowed_project_includes "$file")
+    forbidden=$(forbidden_project_includes "$file")
     while IFS=: read -r line text; do
         if [[ "$text" =~ \#include[[:space:]]+\"([^\"]+)\" ]]; then
             inc=${BASH_REMATCH[1]}
-            if [[ "$inc" == */* ]] && ! [[ "$inc" =~ $allowed ]]; then
+            if [[ "$inc" == */* ]] && { ! [[ "$inc" =~ $allowed ]] || { [ -n "$forbidden" ] && [[ "$inc" =~ $forbidden ]]; }; }; then
                 echo "$file:$line: includes $inc across a boundary"
                 bad=1
             fi

@@ -4,10 +4,9 @@
 #include "app/messaging/frm_to_send.h"
 #include "app/messaging/send_outcomes.h"
 #include "app/store/message_store.h"
-#include "app/store/store_statements.h"
+#include "app/store/message_tables.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
-#include "platform/store/database.h"
 
 #include <memory>
 
@@ -69,16 +68,14 @@ Outbox::Outcome Outbox::Send(const QString& line, const QStringList& stations, c
 
 void Outbox::storeSent(const PeerMessage& message, const QDateTime& sentAt) {
     try {
-        Database db = Database::open(state_.DataFile(QString::fromLatin1(MessageStore::MessageDatabase)));
-        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
-        rs->addNew();
-        rs->setField(QStringLiteral("FROM"), message.FROM);
-        rs->setField(QStringLiteral("TO"), message.TO);
-        rs->setField(QStringLiteral("OnDate"), message.OnDate);
-        rs->setField(QStringLiteral("SendedDate"), sentAt);
-        rs->setField(QStringLiteral("Text"), message.Text);
-        rs->setField(QStringLiteral("RTF"), message.RTF);
-        rs->update();
+        Sent row;
+        row.FROM = message.FROM;
+        row.TO = message.TO;
+        row.OnDate = message.OnDate;
+        row.SendedDate = sentAt;
+        row.Text = message.Text;
+        row.RTF = message.RTF;
+        SentMessages(state_.DataFile(QString::fromLatin1(MessageStore::MessageDatabase))).add(row);
     } catch (const RuntimeError& e) {
         ui().logEvent(EventLogType::Error, QStringLiteral("Vellumo"),
                       QStringLiteral("Sent message not stored: ") + e.description());
@@ -88,11 +85,7 @@ void Outbox::storeSent(const PeerMessage& message, const QDateTime& sentAt) {
 void Outbox::AddCorrespondent(const QString& Name) {
     try {
         // The favourites' file, made from its template when missing.
-        Database db = MessageStore::openUsers(state_.DataFolder(), state_.ProgramFolder());
-        auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::UsersTable));
-        rs->addNew();
-        rs->setField(QStringLiteral("Name"), Name);
-        rs->update();
+        Favourites(state_.DataFolder(), state_.ProgramFolder()).add(Favourite{Name});
     } catch (const RuntimeError&) {
         // A name the table refuses (already there) or a missing database: silently nothing.
     }

@@ -27,7 +27,7 @@
 // step 4 leaves the row and the senders already started as they are (each goes on and reports).
 //
 // Where the store is reached: only the two members at the end (the row in Sended of "Vellumo.dbo",
-// a name in Users of "Users.dbo"), both through MessageStore and a Recordset.
+// a name in Users of "Users.dbo"), through the store's typed tables SentMessages and Favourites.
 
 #include "app/messaging/peer_message.h"
 

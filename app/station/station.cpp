@@ -5,7 +5,7 @@
 #include "app/messaging/receive_handler.h"
 #include "app/station/mod_update.h"
 #include "app/store/message_store.h"
-#include "app/store/store_statements.h"
+#include "app/store/message_tables.h"
 #include "http_server/gossamer.h"
 #include "operations_fichiers/operations_fichiers.h"
 #include "platform/lan/curl_ftp_client.h"
@@ -14,7 +14,6 @@
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
 #include "platform/shell/shell_start.h"
-#include "platform/store/database.h"
 #include "tray/c_systray.h"
 
 #include <QDir>
@@ -40,8 +39,7 @@ Station::Station(modVellumo& state, QObject* parent)
 Station::~Station() {
     // The server goes first: no request reaches the handler or the store while they go.
     Gossamer1.reset();
-    DataDB_.reset();
-    db_.reset();
+    received_.reset();
 }
 
 QIcon Station::ProgramIcon(const QString& programFolder) {
@@ -177,8 +175,8 @@ void Station::announceListening() {
 }
 
 void Station::openMessageDatabase() {
-    db_ = std::make_unique<Database>(MessageStore::openMessages(state_.DataFolder(), state_.ProgramFolder()));
-    DataDB_ = db_->openRecordset(QString::fromLatin1(StoreStatements::SelectRecived));
+    received_ =
+        std::make_unique<ReceivedMessages>(MessageStore::openMessages(state_.DataFolder(), state_.ProgramFolder()));
 }
 
 void Station::startServer() {
@@ -307,7 +305,7 @@ void Station::ListenerRestored() {
         return;
     // Listening again is no waiting for messages while every one of them would be refused for want of
     // the store: the status line keeps saying why.
-    if (!DataDB_ && !storeReport_.isEmpty())
+    if (!received_ && !storeReport_.isEmpty())
         view_->StatusBar1_SimpleText(storeReport_, kFailureColour, false);
     else
         view_->StatusBar1_SimpleText(state_.GetString(txt::Waiting), 0, false);
@@ -316,23 +314,22 @@ void Station::ListenerRestored() {
 // ---- a peer's message -----------------------------------------------------------------------------
 
 void Station::StoreReceived(const PeerMessage& message, const QDateTime& receiptDate) {
-    if (!DataDB_)
+    if (!received_)
         throw RuntimeError(3051, QStringLiteral("DAO.Recordset"), QStringLiteral("The message database is not open"));
-    Recordset& rs = *DataDB_;
     // The moves below reposition the viewer; it only marks the row to be shown after the reply.
     storingReceived_ = true;
     const auto storing = qScopeGuard([this] { storingReceived_ = false; });
-    rs.addNew();
-    rs.setField(QStringLiteral("FROM"), message.FROM);
-    rs.setField(QStringLiteral("TO"), message.TO);
-    rs.setField(QStringLiteral("OnDate"), message.OnDate);
-    rs.setField(QStringLiteral("ReceiptDate"), receiptDate);
-    rs.setField(QStringLiteral("Text"), message.Text);
-    rs.setField(QStringLiteral("RTF"), message.RTF);
-    rs.update();
+    Received row;
+    row.FROM = message.FROM;
+    row.TO = message.TO;
+    row.OnDate = message.OnDate;
+    row.ReceiptDate = receiptDate;
+    row.Text = message.Text;
+    row.RTF = message.RTF;
+    received_->add(row);
     if (view_)
         view_->ReceivedRowStored();
-    rs.moveLast();
+    received_->moveLast();
 }
 
 void Station::ShowAfterReceipt() {

@@ -3,7 +3,7 @@
 // whole run (tests make their own over a temporary folder). It holds:
 //
 //   the instance lock            one running copy per data folder
-//   the message database         "Vellumo.dbo" and its recordset of table Recived (DataDB), newest last
+//   the message database         "Vellumo.dbo" and its received messages (table Recived), newest last
 //   the HTTP server Gossamer1    listening on the Port setting; every request goes to the receive
 //                                handler, which stores a peer's message here (ReceivedMessageSink)
 //   the tray object f_cSystray   the icon, its tooltip and its balloons
@@ -38,10 +38,9 @@ class QMenu;
 namespace vellumo {
 
 class CurlFtpClient;
-class Database;
 class Gossamer;
 class ReceiveHandler;
-class Recordset;
+class ReceivedMessages;
 class cSystray;
 class modLocalisation;
 class modUpdate;
@@ -98,9 +97,8 @@ public:
     static QIcon ProgramIcon(const QString& programFolder);
 
     // ---- the store ----
-    // The database and the recordset of Recived; null when the database could not be opened.
-    Database* database() { return db_.get(); }
-    Recordset* DataDB() { return DataDB_.get(); }
+    // The received messages (table Recived), newest last; null when the store could not be opened.
+    ReceivedMessages* receivedMessages() { return received_.get(); }
     // True while a received row is being added (the recordset moves meanwhile).
     bool StoringReceived() const { return storingReceived_; }
 
@@ -169,10 +167,8 @@ private:
     std::function<void(const QString&)> listeningNotice_;
     bool announced_ = false;
 
-    // Declared in the order they may go: the recordset before its database, the server before the
-    // handler it calls.
-    std::unique_ptr<Database> db_;
-    std::unique_ptr<Recordset> DataDB_;
+    // Declared in the order they may go: the server before the handler it calls.
+    std::unique_ptr<ReceivedMessages> received_;
     std::unique_ptr<ReceiveHandler> receiveHandler_;
     std::unique_ptr<Gossamer> Gossamer1;
     std::unique_ptr<cSystray> f_cSystray;

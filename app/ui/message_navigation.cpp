@@ -2,12 +2,12 @@
 
 #include "app/core/mod_localisation.h"
 #include "app/core/mod_vellumo.h"
+#include "app/core/row_cursor.h"
 #include "app/core/text_ids.h"
 #include "platform/drawing/system_colors.h"
 #include "platform/richtext/rich_text_viewer.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
-#include "platform/store/recordset.h"
 #include "platform/widgets/tesk_toolbar.h"
 
 #include <QDate>
@@ -27,11 +27,11 @@ void MessageNavigation::setButtons(bool first, bool previous, bool next, bool la
     toolbar_.setButtonEnabled(NavigationButton::First, first);
 }
 
-void MessageNavigation::moveTo(void (Recordset::*move)()) {
-    if (!recordset_)
+void MessageNavigation::moveTo(void (RowCursor::*move)()) {
+    if (!rows_)
         return;
     try {
-        (recordset_->*move)();
+        (rows_->*move)();
     } catch (const RuntimeError&) {
         // Moving before the first or after the last row is corrected by the next reposition.
     }
@@ -39,23 +39,23 @@ void MessageNavigation::moveTo(void (Recordset::*move)()) {
 
 bool MessageNavigation::Reposition() {
     // No row at all: both ends at once (counting the rows is not needed to know it).
-    if (!recordset_ || (recordset_->bof() && recordset_->eof())) {
+    if (!rows_ || (rows_->bof() && rows_->eof())) {
         setButtons(false, false, false, false, false);
         return false;
     }
-    if (recordset_->eof()) {
+    if (rows_->eof()) {
         AtEnd = true;
         AtStart = false;
-        moveTo(&Recordset::moveLast); // repositions again
+        moveTo(&RowCursor::moveLast); // repositions again
         return false;
     }
-    if (recordset_->bof()) {
+    if (rows_->bof()) {
         AtEnd = false;
         AtStart = true;
-        moveTo(&Recordset::moveFirst);
+        moveTo(&RowCursor::moveFirst);
         return false;
     }
-    if (LoneRowStays && recordset_->singleRow())
+    if (LoneRowStays && rows_->singleRow())
         setButtons(false, false, false, false, true);
     else if (AtEnd)
         setButtons(true, true, false, false, true);
@@ -69,7 +69,7 @@ bool MessageNavigation::Reposition() {
 void MessageNavigation::ShowNewest() {
     AtEnd = true;
     AtStart = false;
-    moveTo(&Recordset::moveLast);
+    moveTo(&RowCursor::moveLast);
 }
 
 bool MessageNavigation::ButtonClick(int Index, const modVellumo& state) {
@@ -77,17 +77,17 @@ bool MessageNavigation::ButtonClick(int Index, const modVellumo& state) {
     case NavigationButton::First:
         AtEnd = false;
         AtStart = true;
-        moveTo(&Recordset::moveFirst);
+        moveTo(&RowCursor::moveFirst);
         return true;
     case NavigationButton::Previous:
         AtEnd = false;
         AtStart = false;
-        moveTo(&Recordset::movePrevious);
+        moveTo(&RowCursor::movePrevious);
         return true;
     case NavigationButton::Next:
         AtEnd = false;
         AtStart = false;
-        moveTo(&Recordset::moveNext);
+        moveTo(&RowCursor::moveNext);
         return true;
     case NavigationButton::Last:
         ShowNewest();
@@ -96,9 +96,9 @@ bool MessageNavigation::ButtonClick(int Index, const modVellumo& state) {
         // The question lets the event loop run: a message received meanwhile moves the recordset to
         // its new row. Yes deletes the row that was shown when the question was asked, never that one.
         std::optional<std::int64_t> shown;
-        if (recordset_) {
+        if (rows_) {
             try {
-                shown = recordset_->bookmark();
+                shown = rows_->bookmark();
             } catch (const RuntimeError&) {
                 // No row shown: nothing to delete.
             }
@@ -108,12 +108,12 @@ bool MessageNavigation::ButtonClick(int Index, const modVellumo& state) {
         asking_ = true;
         const int answer = ui().messageBox(prompt, mb::YesNo | mb::Question | mb::SystemModal, title);
         asking_ = false;
-        if (answer != mb::Yes || !recordset_)
+        if (answer != mb::Yes || !rows_)
             return true;
         if (shown) {
             try {
-                recordset_->setBookmark(*shown);
-                recordset_->deleteCurrent();
+                rows_->setBookmark(*shown);
+                rows_->deleteCurrent();
             } catch (const RuntimeError&) {
                 // A delete that fails (or a row gone meanwhile) is not reported.
             }

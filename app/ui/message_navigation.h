@@ -35,7 +35,7 @@ class QWidget;
 
 namespace vellumo {
 
-class Recordset;
+class RowCursor;
 class RichTextViewer;
 class TeskToolbar;
 class modVellumo;
@@ -48,8 +48,8 @@ public:
 
     explicit MessageNavigation(TeskToolbar& toolbar) : toolbar_(toolbar) {}
 
-    // The recordset browsed, or null when the table could not be opened.
-    void setRecordset(Recordset* recordset) { recordset_ = recordset; }
+    // The rows browsed, or null when the table could not be opened.
+    void setRows(RowCursor* rows) { rows_ = rows; }
 
     // The reposition rule, run when the current row changed. True when a row is current and the
     // window should show it; false when there is none, or when it moved again (a further
@@ -77,10 +77,10 @@ public:
 
 private:
     void setButtons(bool first, bool previous, bool next, bool last, bool del);
-    void moveTo(void (Recordset::*move)());
+    void moveTo(void (RowCursor::*move)());
 
     TeskToolbar& toolbar_;
-    Recordset* recordset_ = nullptr;
+    RowCursor* rows_ = nullptr;
     bool asking_ = false;
 };
 

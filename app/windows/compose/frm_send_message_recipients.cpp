@@ -7,13 +7,12 @@
 #include "app/messaging/outbox.h"
 #include "app/messaging/peer_message.h"
 #include "app/store/message_store.h"
-#include "app/store/store_statements.h"
+#include "app/store/message_tables.h"
 #include "app/ui/push_button.h"
 #include "app/ui/recipients_line.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
-#include "platform/store/database.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -25,9 +24,9 @@ namespace vellumo {
 
 namespace {
 
-// The favourites' file, made from its template when missing.
-Database openUsers(const modVellumo& state) {
-    return MessageStore::openUsers(state.DataFolder(), state.ProgramFolder());
+// The favourites, their file made from its template when missing.
+Favourites openFavourites(const modVellumo& state) {
+    return Favourites(state.DataFolder(), state.ProgramFolder());
 }
 
 // The hourglass on the screen and on one button while a source fills the list.
@@ -110,11 +109,10 @@ void frmSendMessage::Command1_Click(int Index) {
         ListView1->clear();
         QStringList names;
         try {
-            Database db = openUsers(state_);
-            auto rs = db.openRecordset(QString::fromLatin1(StoreStatements::UsersTable));
-            if (rs->recordCount() > 0) {
-                for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-                    names << rs->text(QStringLiteral("Name"));
+            Favourites favourites = openFavourites(state_);
+            if (favourites.count() > 0) {
+                for (favourites.moveFirst(); !favourites.eof(); favourites.moveNext())
+                    names << favourites.current().Name;
             }
         } catch (const RuntimeError&) {
             // Errors while listing the favourites are ignored: what was read is shown.
@@ -198,8 +196,7 @@ void frmSendMessage::cmdErase_Click() {
 void frmSendMessage::Text1_ShowRecipientSource() {
     bool any = false;
     try {
-        Database db = openUsers(state_);
-        any = db.openRecordset(QString::fromLatin1(StoreStatements::UsersTable))->recordCount() > 0;
+        any = openFavourites(state_).count() > 0;
     } catch (const RuntimeError&) {
     }
     Command1_Click(any ? 2 : 1);
@@ -211,8 +208,7 @@ void frmSendMessage::AddCorrespondent(const QString& Name) {
 
 void frmSendMessage::DeleteCorrespondent(const QString& Name) {
     try {
-        Database db = openUsers(state_);
-        db.execute(StoreStatements::DeleteUser(Name));
+        openFavourites(state_).remove(Name);
     } catch (const RuntimeError&) {
         // Silently nothing.
     }

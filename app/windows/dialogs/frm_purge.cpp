@@ -1,7 +1,6 @@
 #include "app/windows/dialogs/frm_purge.h"
 
 #include "app/core/text_ids.h"
-#include "app/store/store_statements.h"
 #include "app/ui/push_button.h"
 #include "app/ui/window_translation.h"
 #include "platform/runtime/runtime_error.h"
@@ -21,8 +20,8 @@ namespace {
 const QString kTitle = QStringLiteral("Vellumo");
 } // namespace
 
-frmPurge::frmPurge(modVellumo& state, ControlLoader& loader, const Database& database, QWidget* parent)
-    : QWidget(parent, Qt::Window), state_(state), database_(database) {
+frmPurge::frmPurge(modVellumo& state, ControlLoader& loader, MessagePurge purge, QWidget* parent)
+    : QWidget(parent, Qt::Window), state_(state), purge_(std::move(purge)) {
     setObjectName(QStringLiteral("frmPurge"));
     setWindowTitle(QStringLiteral("Purger les anciens messages"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -96,8 +95,8 @@ void frmPurge::Btn_Valider_Click() {
     int sent = 0;
     QString failure;
     try {
-        received = database_.execute(StoreStatements::PurgeRecived(day));
-        sent = database_.execute(StoreStatements::PurgeSended(day));
+        received = purge_.receivedBefore(day);
+        sent = purge_.sentBefore(day);
     } catch (const RuntimeError& e) {
         failure = e.description();
     }

@@ -1,8 +1,8 @@
 #pragma once
 // frmPurge: deletes the old messages of "Vellumo.dbo": every received message received, and every sent
 // message sent, before the day chosen on the calendar (strictly before that day at 00:00). It proposes
-// the day 180 days before today. Made and shown by the main window (mnuPurge), whose database it runs
-// the purge statements on: it keeps its own handle on that connection, so the two windows may go in
+// the day 180 days before today. Made and shown by the main window (mnuPurge), whose store it purges
+// (the received messages' MessagePurge): it keeps its own handle on that connection, so the two windows may go in
 // either order. It deletes itself when closed. After the statements ran it tells its holder how many
 // received and sent messages went (setPurged), so the main window shows what the store holds now and
 // says how many were removed.
@@ -12,7 +12,7 @@
 // the holder is told of those too, as an incomplete purge.
 
 #include "app/core/mod_vellumo.h"
-#include "platform/store/database.h"
+#include "app/store/message_tables.h"
 
 #include <QDate>
 #include <QLocale>
@@ -33,7 +33,7 @@ class frmPurge : public QWidget {
 public:
     static constexpr int ProposedDaysBack = 180;
 
-    frmPurge(modVellumo& state, ControlLoader& loader, const Database& database, QWidget* parent = nullptr);
+    frmPurge(modVellumo& state, ControlLoader& loader, MessagePurge purge, QWidget* parent = nullptr);
 
     void Form_Load();
     void MonthView1_DateClick(const QDate& DateClicked);
@@ -60,7 +60,7 @@ private:
     void showChosenDay();
 
     modVellumo& state_;
-    Database database_;
+    MessagePurge purge_;
     QLabel* Label1 = nullptr;
     QCalendarWidget* MonthView1 = nullptr;
     QLabel* Label2 = nullptr;

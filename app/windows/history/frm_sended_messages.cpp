@@ -2,7 +2,6 @@
 
 #include "app/core/text_ids.h"
 #include "app/store/message_store.h"
-#include "app/store/store_statements.h"
 #include "app/ui/window_translation.h"
 #include "app/windows/history/history_toolbar.h"
 #include "platform/drawing/system_colors.h"
@@ -80,7 +79,6 @@ frmSendedMessages::frmSendedMessages(modVellumo& state, ControlLoader& /*loader*
 
 frmSendedMessages::~frmSendedMessages() {
     DataDB.reset();
-    db_.reset();
 }
 
 void frmSendedMessages::buildToolbar() {
@@ -95,18 +93,15 @@ void frmSendedMessages::Form_Load() {
     TXTextControl1->setCutNotice(state_.GetString(txt::CutNotice));
 
     try {
-        db_ = std::make_unique<Database>(
-            Database::open(state_.DataFile(QString::fromLatin1(MessageStore::MessageDatabase))));
-        DataDB = db_->openRecordset(QString::fromLatin1(StoreStatements::SendedTable));
-        connect(DataDB.get(), &Recordset::Reposition, this, [this] { DataDB_Reposition(); });
+        DataDB = std::make_unique<SentMessages>(state_.DataFile(QString::fromLatin1(MessageStore::MessageDatabase)));
+        connect(DataDB.get(), &SentMessages::currentChanged, this, [this] { DataDB_Reposition(); });
     } catch (const RuntimeError& e) {
         // Without its database the window shows an empty history; the program goes on.
         DataDB.reset();
-        db_.reset();
         ui().logEvent(EventLogType::Error, kTitle, QString::fromUtf8("Messages envoyés : ") + e.description());
     }
-    navigation_->setRecordset(DataDB.get());
-    if (DataDB && DataDB->recordCount() > 0)
+    navigation_->setRows(DataDB.get());
+    if (DataDB && DataDB->count() > 0)
         navigation_->ShowNewest();
     else
         DataDB_Reposition();
@@ -117,7 +112,7 @@ void frmSendedMessages::Form_Load() {
 }
 
 bool frmSendedMessages::hasRows() const {
-    return DataDB && DataDB->recordCount() > 0;
+    return DataDB && DataDB->count() > 0;
 }
 
 void frmSendedMessages::DataDB_Reposition() {
@@ -130,17 +125,14 @@ void frmSendedMessages::DataDB_Reposition() {
             clearMessage();
         return;
     }
-    Recordset& rs = *DataDB;
     try {
-        Text1[1]->setText(rs.text(QStringLiteral("ONDate")));
-        Text1[2]->setText(rs.text(QStringLiteral("TO")));
-        const QString rtf = rs.text(QStringLiteral("RTF"));
-        const QString text = rs.text(QStringLiteral("Text"));
-        TXTextControl1->loadMessage(rtf, text);
-        shownRtf_ = rtf;
-        shownText_ = text;
-        MessageNavigation::ColourMessage(Text1, *TXTextControl1,
-                                         MessageNavigation::DateColour(rs.dateTime(QStringLiteral("SendedDate"))));
+        const Sent row = DataDB->current();
+        Text1[1]->setText(row.OnDate);
+        Text1[2]->setText(row.TO);
+        TXTextControl1->loadMessage(row.RTF, row.Text);
+        shownRtf_ = row.RTF;
+        shownText_ = row.Text;
+        MessageNavigation::ColourMessage(Text1, *TXTextControl1, MessageNavigation::DateColour(row.SendedDate));
     } catch (const RuntimeError&) {
         // A row that cannot be shown ends the handler quietly; the boxes keep what was set.
     }

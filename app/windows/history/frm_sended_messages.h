@@ -1,11 +1,11 @@
 #pragma once
 // frmSendedMessages: the sent-message history. It browses table Sended of "Vellumo.dbo" one message at
-// a time, with its own database handle and recordset (the data control `DataDB`), shows the sending
+// a time, with its own handle on the sent messages (the data control `DataDB`), shows the sending
 // time, the recipients line and the rich-text body, greys the messages not sent today, and lets the
 // user copy from the body, delete a message, or hand it to the compose window to send again. Made and
 // shown by the main window (toolbar button 15); it deletes itself when closed.
 //
-// Every move of the recordset runs DataDB_Reposition; MessageNavigation (its `AtEnd` and `AtStart`,
+// Every move of the current row runs DataDB_Reposition; MessageNavigation (its `AtEnd` and `AtStart`,
 // the button table) decides what it shows, as in the main window's viewer.
 //
 // The compose window is not this window's: buttons 1 (new message) and 2 (send again) go to the
@@ -13,8 +13,8 @@
 // body as the shown row's RTF field (one Windows-1252 byte per character).
 
 #include "app/core/mod_vellumo.h"
+#include "app/store/message_tables.h"
 #include "app/ui/message_navigation.h"
-#include "platform/store/database.h"
 
 #include <QWidget>
 
@@ -52,7 +52,7 @@ public:
     MessageNavigation& navigation() { return *navigation_; }
 
     // For the tests.
-    Recordset* recordset() { return DataDB.get(); }
+    SentMessages* messages() { return DataDB.get(); }
     TeskToolbar& toolbar() { return *TeskToolbar1; }
     RichTextViewer& viewer() { return *TXTextControl1; }
     QLineEdit& text1(int index) { return *Text1.at(static_cast<std::size_t>(index)); }
@@ -64,8 +64,7 @@ private:
     void clearMessage();
 
     modVellumo& state_;
-    std::unique_ptr<Database> db_;
-    std::unique_ptr<Recordset> DataDB;
+    std::unique_ptr<SentMessages> DataDB;
     std::unique_ptr<MessageNavigation> navigation_;
     // Text1(1) the sending time, Text1(2) the recipients line; there is no box 0.
     std::array<QLineEdit*, 3> Text1{};

@@ -2,6 +2,7 @@
 
 #include "app/core/text_ids.h"
 #include "app/station/mod_update.h"
+#include "app/store/message_tables.h"
 #include "app/ui/bring_to_front.h"
 #include "app/ui/push_button.h"
 #include "app/ui/status_line.h"
@@ -9,7 +10,6 @@
 #include "platform/richtext/rich_text_viewer.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/runtime/ui_hooks.h"
-#include "platform/store/recordset.h"
 #include "platform/widgets/tesk_toolbar.h"
 #include "platform/widgets/top_most.h"
 #include "platform/widgets/x11_stacking.h"
@@ -215,11 +215,11 @@ void frmMain::markCurrentLanguage() {
 }
 
 void frmMain::showMessages() {
-    DataDB = station_.DataDB();
-    navigation_->setRecordset(DataDB);
+    DataDB = station_.receivedMessages();
+    navigation_->setRows(DataDB);
     if (!DataDB)
         return;
-    connect(DataDB, &Recordset::Reposition, this, [this] { DataDB_Reposition(); });
+    connect(DataDB, &ReceivedMessages::currentChanged, this, [this] { DataDB_Reposition(); });
     // Any row at all (both ends at once only when there is none): counting them all is not needed.
     if (!(DataDB->bof() && DataDB->eof()))
         navigation_->ShowNewest();
@@ -323,9 +323,9 @@ void frmMain::ShowAfterReceipt() {
 
 void frmMain::announceArrival() {
     QString from;
-    if (DataDB && DataDB->recordCount() > 0) {
+    if (DataDB && DataDB->count() > 0) {
         try {
-            from = DataDB->field(QStringLiteral("FROM")).toString();
+            from = DataDB->current().FROM;
         } catch (const RuntimeError&) {
         }
     }

@@ -2,14 +2,14 @@
 // frmMain: the received-message window. It lives for the whole run, mostly hidden: the program sits
 // in the notification area, and the window shows the Station (app/station/station.h), which main()
 // owns and which holds the instance lock, the store, the server, the tray and the updater. The window
-// is the station's StationView: it shows the rows of the station's recordset of Recived (DataDB), the
+// is the station's StationView: it shows the station's received messages (DataDB), the
 // status line and the menus, and forwards the user's actions (quit, restart, update) to the station.
 //
 // Owns: the status line `StatusBar1`, the viewer controls, the toolbar `TeskToolbar1`, the two pop-up
 // menus and the other windows while they are open. The module-level state (settings, string table,
 // send slots) is the station's modVellumo.
 //
-// The viewer shows one row of Recived at a time; every move of the recordset runs DataDB_Reposition,
+// The viewer shows one row of Recived at a time; every move of the current row runs DataDB_Reposition,
 // and MessageNavigation (its `AtEnd` and `AtStart`, the button table) decides what it shows. The
 // toolbar's buttons are named in main_toolbar.h.
 
@@ -37,7 +37,7 @@ namespace vellumo {
 
 class ControlLoader;
 class PushButton;
-class Recordset;
+class ReceivedMessages;
 class frmSendMessage;
 class RichTextViewer;
 class StatusLine;
@@ -110,7 +110,7 @@ public:
     MessageNavigation& navigation() { return *navigation_; }
     bool RestartRequested = false;
     Station& station() { return station_; }
-    Recordset* recordset() { return DataDB; }
+    ReceivedMessages* messages() { return DataDB; }
     TeskToolbar& toolbar() { return *TeskToolbar1; }
     StatusLine& statusLine() { return *StatusBar1; }
     RichTextViewer& viewer() { return *TXTextControl1; }
@@ -187,8 +187,8 @@ private:
     // The last balloon told of an arrived message.
     bool arrivalBalloon_ = false;
 
-    // The data source: the station's recordset of Recived, null when the store could not be opened.
-    Recordset* DataDB = nullptr;
+    // The data source: the station's received messages, null when the store could not be opened.
+    ReceivedMessages* DataDB = nullptr;
     std::unique_ptr<MessageNavigation> navigation_;
 
     std::array<QLineEdit*, 3> Text1{};

@@ -4,6 +4,7 @@
 #include "app/core/text_ids.h"
 #include "app/station/mod_update.h"
 #include "app/store/message_store.h"
+#include "app/store/message_tables.h"
 #include "app/ui/recipients_line.h"
 #include "app/ui/status_line.h"
 #include "app/windows/compose/frm_send_message.h"
@@ -163,15 +164,14 @@ void frmMain::DataDB_Reposition() {
 
 void frmMain::showCurrentRow() {
     rowShowPending_ = false;
-    Recordset& rs = *DataDB;
     try {
-        Text1[0]->setText(rs.text(QStringLiteral("FROM")));
-        Text1[1]->setText(rs.text(QStringLiteral("ONDate")));
-        Text1[2]->setText(rs.text(QStringLiteral("TO")));
-        const QString rtf = rs.text(QStringLiteral("RTF"));
-        TXTextControl1->loadMessage(rtf, rs.text(QStringLiteral("Text")));
-        MessageNavigation::ColourMessage(Text1, *TXTextControl1,
-                                         MessageNavigation::DateColour(rs.dateTime(QStringLiteral("ReceiptDate"))));
+        const Received row = DataDB->current();
+        Text1[0]->setText(row.FROM);
+        Text1[1]->setText(row.OnDate);
+        Text1[2]->setText(row.TO);
+        const QString& rtf = row.RTF;
+        TXTextControl1->loadMessage(rtf, row.Text);
+        MessageNavigation::ColourMessage(Text1, *TXTextControl1, MessageNavigation::DateColour(row.ReceiptDate));
         qCInfo(lcViewer, "shown: %lld characters of RTF%s", static_cast<long long>(rtf.size()),
                TXTextControl1->isCut() ? ", cut" : "");
         setMessageButtons(true);
@@ -188,8 +188,8 @@ QString frmMain::CurrentMessagePlainText() {
     if (!TXTextControl1->isCut() || !DataDB)
         return TXTextControl1->plainText();
     try {
-        return RichTextViewer::plainTextOfMessage(DataDB->text(QStringLiteral("RTF")),
-                                                  DataDB->text(QStringLiteral("Text")));
+        const Received row = DataDB->current();
+        return RichTextViewer::plainTextOfMessage(row.RTF, row.Text);
     } catch (const RuntimeError&) {
         return TXTextControl1->plainText();
     }
@@ -350,11 +350,11 @@ void frmMain::mnuAbout_Click() {
 void frmMain::mnuPurge_Click() {
     if (raiseOpen(frmPurge_))
         return;
-    if (!station_.database()) {
+    if (!station_.receivedMessages()) {
         StatusBar1_SimpleText(state_.GetString(txt::StoreUnreachable), 192, false);
         return;
     }
-    auto* purge = new frmPurge(state_, loader_, *station_.database(), this);
+    auto* purge = new frmPurge(state_, loader_, station_.receivedMessages()->purge(), this);
     purge->setPurged([this](int received, int sent, bool complete) { afterPurge(received, sent, complete); });
     frmPurge_ = purge;
     purge->Form_Load();
@@ -362,7 +362,7 @@ void frmMain::mnuPurge_Click() {
 }
 
 void frmMain::afterPurge(int received, int sent, bool complete) {
-    // The rows went behind the recordset's back: read them again, newest shown, or the empty view.
+    // The rows went behind the table's back: read them again, newest shown, or the empty view.
     if (DataDB) {
         try {
             DataDB->requery();

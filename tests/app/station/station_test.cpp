@@ -7,6 +7,7 @@
 #include "app/core/mod_vellumo.h"
 #include "app/messaging/peer_message.h"
 #include "app/store/message_store.h"
+#include "app/store/message_tables.h"
 #include "http_server/gossamer.h"
 #include "platform/store/database.h"
 #include "platform/store/recordset.h"
@@ -42,7 +43,7 @@ TEST_F(StationTest, RunsWithoutAWindowListensAndStoresWhatAPeerSends) {
     EXPECT_TRUE(station.server().ConnectedToPort);
     EXPECT_EQ(station.server().Port, port);
     EXPECT_EQ(station.listeningPort(), port);
-    ASSERT_NE(station.DataDB(), nullptr);
+    ASSERT_NE(station.receivedMessages(), nullptr);
     ASSERT_NE(trayIcon(), nullptr);
     EXPECT_EQ(trayIcon()->tip, QStringLiteral("Vellumo"));
     EXPECT_EQ(notices, QStringList{Station::ListeningNotice(port, state->DataFolder())});
@@ -50,8 +51,8 @@ TEST_F(StationTest, RunsWithoutAWindowListensAndStoresWhatAPeerSends) {
     PeerMessage m{QStringLiteral("PC-A"), QStringLiteral("10/12/2026 à 09:00:00"), QStringLiteral("ME;"),
                   QStringLiteral("Bonjour"), QStringLiteral("{\\rtf1 Bonjour}")};
     EXPECT_EQ(test::postMessageToHost(station, m, state->Settings.Key).status, 200);
-    EXPECT_EQ(station.DataDB()->recordCount(), 1);
-    EXPECT_EQ(station.DataDB()->text(QStringLiteral("Text")), QStringLiteral("Bonjour"));
+    EXPECT_EQ(station.receivedMessages()->count(), 1);
+    EXPECT_EQ(station.receivedMessages()->current().Text, QStringLiteral("Bonjour"));
 }
 
 TEST_F(StationTest, APortInUseAndAnUnreachableStoreAreKeptForTheStatusLineAndLogged) {
@@ -64,7 +65,7 @@ TEST_F(StationTest, APortInUseAndAnUnreachableStoreAreKeptForTheStatusLineAndLog
     int notices = 0;
     station.setListeningNotice([&](const QString&) { ++notices; });
     ASSERT_TRUE(station.Start());
-    EXPECT_EQ(station.DataDB(), nullptr);
+    EXPECT_EQ(station.receivedMessages(), nullptr);
     EXPECT_FALSE(station.server().ConnectedToPort);
     ASSERT_EQ(station.StartReports().size(), 2);
     EXPECT_TRUE(station.StartReports()[0].startsWith(QStringLiteral("Message database unreachable: ")))

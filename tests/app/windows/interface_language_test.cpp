@@ -9,6 +9,7 @@
 #include "app/messaging/lan_server_source.h"
 #include "app/station/station.h"
 #include "app/store/message_store.h"
+#include "app/store/message_tables.h"
 #include "app/ui/push_button.h"
 #include "app/windows/compose/frm_send_message.h"
 #include "app/windows/dialogs/frm_net_work_explorer.h"
@@ -179,7 +180,7 @@ protected:
             w = options;
         } else if (which == QLatin1String("frmPurge")) {
             database.emplace(MessageStore::openMessages(folder.path()));
-            auto* purge = new frmPurge(*state, *loader, *database);
+            auto* purge = new frmPurge(*state, *loader, MessagePurge(*database));
             purge->Form_Load();
             w = purge;
         } else if (which == QLatin1String("frmSendMessage")) {

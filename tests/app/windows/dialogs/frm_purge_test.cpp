@@ -5,6 +5,7 @@
 
 #include "app/core/mod_vellumo.h"
 #include "app/store/message_store.h"
+#include "app/store/message_tables.h"
 #include "app/store/store_statements.h"
 #include "app/ui/push_button.h"
 #include "tests/support/scoped_database_fault.h"
@@ -65,7 +66,7 @@ protected:
     QStringList sent() { return column(StoreStatements::SendedTable, "TO"); }
 
     frmPurge& open() {
-        window = new frmPurge(*state, *loader, *db);
+        window = new frmPurge(*state, *loader, MessagePurge(*db));
         window->Form_Load();
         window->show();
         return *window;

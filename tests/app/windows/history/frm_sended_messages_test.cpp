@@ -97,7 +97,7 @@ TEST_F(FrmSendedMessagesTest, WithoutTheDatabaseFileTheHistoryIsEmptyAndTheFailu
     window = new frmSendedMessages(*state, *loader);
     window->Form_Load();
     EXPECT_EQ(navigation(), QStringLiteral("00000"));
-    EXPECT_EQ(window->recordset(), nullptr);
+    EXPECT_EQ(window->messages(), nullptr);
     EXPECT_FALSE(ui.events.empty());
     for (int button : {HistoryToolbar::First, HistoryToolbar::Previous, HistoryToolbar::Next, HistoryToolbar::Last,
                        HistoryToolbar::Delete, HistoryToolbar::SendAgain})
@@ -213,7 +213,7 @@ TEST_F(FrmSendedMessagesTest, DeleteRemovesTheRowShownWhenItAsked) {
     frmSendedMessages& w = open();
     click(HistoryToolbar::First);
     ASSERT_EQ(w.text1(2).text(), QStringLiteral("A;"));
-    ui.onBox = [&](const test::ShownBox&) { w.recordset()->moveLast(); };
+    ui.onBox = [&](const test::ShownBox&) { w.messages()->moveLast(); };
     ui.answer(6);
     click(HistoryToolbar::Delete);
     EXPECT_EQ(rowsLeft(), 1);

@@ -8,6 +8,7 @@
 #include "app/messaging/peer_message.h"
 #include "app/station/station.h"
 #include "app/store/message_store.h"
+#include "app/store/message_tables.h"
 #include "app/store/store_statements.h"
 #include "app/ui/push_button.h"
 #include "app/ui/status_line.h"
@@ -287,18 +288,18 @@ TEST_F(FrmMainTest, DeleteAsksAndOnYesShowsTheNewestRemaining) {
     w.TeskToolbar1_ButtonClick(MainToolbar::Delete);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].style, 4132);
-    EXPECT_EQ(w.recordset()->recordCount(), 2);
+    EXPECT_EQ(w.messages()->count(), 2);
 
     w.TeskToolbar1_ButtonClick(MainToolbar::First); // stand on PC1, then delete it
     ui.answer(mb::Yes);
     w.TeskToolbar1_ButtonClick(MainToolbar::Delete);
-    EXPECT_EQ(w.recordset()->recordCount(), 1);
+    EXPECT_EQ(w.messages()->count(), 1);
     EXPECT_EQ(w.text1(0).text(), QStringLiteral("PC2"));
     EXPECT_TRUE(w.navigation().AtEnd);
 
     ui.answer(mb::Yes);
     w.TeskToolbar1_ButtonClick(MainToolbar::Delete);
-    EXPECT_EQ(w.recordset()->recordCount(), 0);
+    EXPECT_EQ(w.messages()->count(), 0);
     EXPECT_EQ(navigation(), QStringLiteral("00000"));
     // Nothing of the deleted message stays on the window.
     for (int i = 0; i < 3; ++i)
@@ -816,7 +817,7 @@ TEST_F(FrmMainTest, AReceivedMessageIsStoredShownAndBroughtForward) {
     const test::HostReply reply = test::postMessageToHost(*station, m, state->Settings.Key);
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.reason.startsWith(QStringLiteral("MESSAGE:OK:")));
-    EXPECT_EQ(w.recordset()->recordCount(), 2);
+    EXPECT_EQ(w.messages()->count(), 2);
     EXPECT_TRUE(w.navigation().AtEnd);
     // The reply is filled before anything is shown: the display waits for the loop.
     EXPECT_EQ(shown, 0);
