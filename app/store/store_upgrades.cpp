@@ -18,7 +18,7 @@ constexpr int NewerFormat = std::numeric_limits<int>::max();
 
 constexpr bool numberedInOrder(std::span<const Step> steps) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].from != Unnumbered + int(i) || steps[i].run == nullptr)
+        if (steps[i].from != Unnumbered + int(i))
             return false;
     }
     return !steps.empty();
