@@ -4,6 +4,7 @@
 #include "app/store/store_statements.h"
 #include "platform/runtime/runtime_error.h"
 #include "platform/store/sqlite_connection.h"
+#include "tests/support/sample_messages.h"
 #include "tests/support/scoped_database_fault.h"
 
 #include <QFile>
@@ -46,20 +47,7 @@ protected:
         Database db = Database::create(path, format);
         for (const char* definition : UnnumberedSchema)
             db.define(definition);
-        auto rs = db.openRecordset(StoreStatements::SelectRecived);
-        for (const char* from : {"A", "B", "C"}) {
-            rs->addNew();
-            rs->setField("FROM", from);
-            rs->setField("ReceiptDate", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-            rs->setField("RTF", QString::fromLatin1("{\\rtf1 \xe9}"));
-            rs->update();
-        }
-        rs->moveLast();
-        rs->deleteCurrent();
-        auto sent = db.openRecordset(StoreStatements::SendedTable);
-        sent->addNew();
-        sent->setField("TO", "X;");
-        sent->update();
+        test::addSampleMessages(db);
     }
 
     // The rows, as "counter:sender", then the sent rows' recipients.
