@@ -66,7 +66,7 @@ GossClient::GossClient(Gossamer& server, std::unique_ptr<StreamSocket> socket)
     : server_(server), socket_(std::move(socket)) {
     buffer_.OpenBuf();
     idleTimer_.setSingleShot(true);
-    QObject::connect(&idleTimer_, &QTimer::timeout, &idleTimer_, [this] { requestClose(); });
+    QObject::connect(&idleTimer_, &QTimer::timeout, &idleTimer_, [this] { idleTimeout(); });
     replyDelay_.setSingleShot(true);
     QObject::connect(&replyDelay_, &QTimer::timeout, &replyDelay_, [this] {
         sendHeldReply();
@@ -124,10 +124,31 @@ void GossClient::waitFor(Waiting what) {
         timeout = server_.LingerTimeout();
         break;
     }
-    if (timeout > 0)
+    if (timeout <= 0) {
+        // A timer still running finds no wait when it fires.
+        idleDeadline_ = -1;
+        return;
+    }
+    const std::int64_t now = Gossamer::Now();
+    idleDeadline_ = now + timeout;
+    if (!idleTimer_.isActive() || idleTimerDue_ > idleDeadline_) {
         idleTimer_.start(timeout);
-    else
-        idleTimer_.stop();
+        idleTimerDue_ = idleDeadline_;
+    }
+}
+
+void GossClient::idleTimeout() {
+    if (idleDeadline_ < 0)
+        return;
+    const std::int64_t now = Gossamer::Now();
+    if (now < idleDeadline_) {
+        // The wait was moved on since the timer was started.
+        idleTimer_.start(static_cast<int>(idleDeadline_ - now));
+        idleTimerDue_ = idleDeadline_;
+        return;
+    }
+    idleDeadline_ = -1;
+    requestClose();
 }
 
 void GossClient::Shutdown() {

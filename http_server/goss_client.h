@@ -261,6 +261,12 @@ private:
     // What a lingering close has thrown away so far.
     std::int64_t lingerDrained_ = 0;
     QTimer idleTimer_;
+    // When the wait under way runs out (Gossamer::Now), -1 for none; and when the timer fires if it
+    // runs. The timer is started again only when a wait must end sooner than it fires: every request
+    // moves the wait on, and re-arming a timer each time costs more than the request's own work.
+    std::int64_t idleDeadline_ = -1;
+    std::int64_t idleTimerDue_ = -1;
+    void idleTimeout();
     Waiting waiting_ = Waiting::Nothing;
     // The host's early reply, held until its delay has run out.
     QTimer replyDelay_;
