@@ -853,11 +853,11 @@ void GossClient::sendError(std::int16_t status, bool headOnly) {
     sendErrorPage(ErrorStatusText(status), headOnly);
 }
 
-QString GossClient::beginResponse(const QString& statusLine) {
+QByteArray GossClient::beginResponse(const QString& statusLine) {
     GossEvent event = record(2, 6);
     event.Method = statusLine;
     report(event);
-    const QString date = Gossamer::UTCStringNow();
+    const QByteArray date = Gossamer::UTCBytesNow();
     appendHead(httpVersion_);
     appendHead(" ");
     appendHead(statusLine);
@@ -872,9 +872,9 @@ void GossClient::sendErrorPage(const QString& statusText, bool headOnly) {
     appendHead("Content-Type:text/html\r\nContent-Length:");
     appendHead(QByteArray::number(statusText.size() + 35));
     appendHead("\r\nAccept-Ranges:none\r\n");
-    appendHead(server_.ServerHeader());
+    appendHead(server_.ServerHeaderBytes());
     appendHead("\r\n");
-    appendHead(server_.XPBHeader());
+    appendHead(server_.XPBHeaderBytes());
     appendHead("\r\n");
     if (closeAfter_)
         appendHead("Connection:close\r\n");
@@ -889,7 +889,7 @@ void GossClient::sendErrorPage(const QString& statusText, bool headOnly) {
 
 void GossClient::sendDynamicResponse(std::int32_t status, const QString& statusText, const QString& mime,
                                      const QString& extraHeaders) {
-    const QString date = beginResponse(withoutLineBreaks(QString::number(status) + u' ' + statusText));
+    const QByteArray date = beginResponse(withoutLineBreaks(QString::number(status) + u' ' + statusText));
     if (!extraHeaders.contains(QLatin1String("Last-Modified:"), Qt::CaseInsensitive)) {
         appendHead("Last-Modified:");
         appendHead(date);
@@ -904,9 +904,9 @@ void GossClient::sendDynamicResponse(std::int32_t status, const QString& statusT
     appendHead("Content-Length:");
     appendHead(QByteArray::number(pendingBodyLength_));
     appendHead("\r\nAccept-Ranges:none\r\n");
-    appendHead(server_.ServerHeader());
+    appendHead(server_.ServerHeaderBytes());
     appendHead("\r\n");
-    appendHead(server_.XPBHeader());
+    appendHead(server_.XPBHeaderBytes());
     appendHead("\r\n");
     // The client is told when the connection ends after this reply (and hears its own "close" back).
     if (closeAfter_ && !extraHeaders.contains(QLatin1String("Connection:"), Qt::CaseInsensitive))
