@@ -66,7 +66,7 @@ GossClient::GossClient(Gossamer& server, std::unique_ptr<StreamSocket> socket)
     : server_(server), socket_(std::move(socket)) {
     buffer_.OpenBuf();
     idleTimer_.setSingleShot(true);
-    QObject::connect(&idleTimer_, &QTimer::timeout, &idleTimer_, [this] { requestClose(); });
+    QObject::connect(&idleTimer_, &QTimer::timeout, &idleTimer_, [this] { idleTimeout(); });
     replyDelay_.setSingleShot(true);
     QObject::connect(&replyDelay_, &QTimer::timeout, &replyDelay_, [this] {
         sendHeldReply();
@@ -124,10 +124,31 @@ void GossClient::waitFor(Waiting what) {
         timeout = server_.LingerTimeout();
         break;
     }
-    if (timeout > 0)
+    if (timeout <= 0) {
+        // A timer still running finds no wait when it fires.
+        idleDeadline_ = -1;
+        return;
+    }
+    const std::int64_t now = Gossamer::Now();
+    idleDeadline_ = now + timeout;
+    if (!idleTimer_.isActive() || idleTimerDue_ > idleDeadline_) {
         idleTimer_.start(timeout);
-    else
-        idleTimer_.stop();
+        idleTimerDue_ = idleDeadline_;
+    }
+}
+
+void GossClient::idleTimeout() {
+    if (idleDeadline_ < 0)
+        return;
+    const std::int64_t now = Gossamer::Now();
+    if (now < idleDeadline_) {
+        // The wait was moved on since the timer was started.
+        idleTimer_.start(static_cast<int>(idleDeadline_ - now));
+        idleTimerDue_ = idleDeadline_;
+        return;
+    }
+    idleDeadline_ = -1;
+    requestClose();
 }
 
 void GossClient::Shutdown() {
@@ -832,11 +853,11 @@ void GossClient::sendError(std::int16_t status, bool headOnly) {
     sendErrorPage(ErrorStatusText(status), headOnly);
 }
 
-QString GossClient::beginResponse(const QString& statusLine) {
+QByteArray GossClient::beginResponse(const QString& statusLine) {
     GossEvent event = record(2, 6);
     event.Method = statusLine;
     report(event);
-    const QString date = Gossamer::UTCStringNow();
+    const QByteArray date = Gossamer::UTCBytesNow();
     appendHead(httpVersion_);
     appendHead(" ");
     appendHead(statusLine);
@@ -851,9 +872,9 @@ void GossClient::sendErrorPage(const QString& statusText, bool headOnly) {
     appendHead("Content-Type:text/html\r\nContent-Length:");
     appendHead(QByteArray::number(statusText.size() + 35));
     appendHead("\r\nAccept-Ranges:none\r\n");
-    appendHead(server_.ServerHeader());
+    appendHead(server_.ServerHeaderBytes());
     appendHead("\r\n");
-    appendHead(server_.XPBHeader());
+    appendHead(server_.XPBHeaderBytes());
     appendHead("\r\n");
     if (closeAfter_)
         appendHead("Connection:close\r\n");
@@ -868,7 +889,7 @@ void GossClient::sendErrorPage(const QString& statusText, bool headOnly) {
 
 void GossClient::sendDynamicResponse(std::int32_t status, const QString& statusText, const QString& mime,
                                      const QString& extraHeaders) {
-    const QString date = beginResponse(withoutLineBreaks(QString::number(status) + u' ' + statusText));
+    const QByteArray date = beginResponse(withoutLineBreaks(QString::number(status) + u' ' + statusText));
     if (!extraHeaders.contains(QLatin1String("Last-Modified:"), Qt::CaseInsensitive)) {
         appendHead("Last-Modified:");
         appendHead(date);
@@ -883,9 +904,9 @@ void GossClient::sendDynamicResponse(std::int32_t status, const QString& statusT
     appendHead("Content-Length:");
     appendHead(QByteArray::number(pendingBodyLength_));
     appendHead("\r\nAccept-Ranges:none\r\n");
-    appendHead(server_.ServerHeader());
+    appendHead(server_.ServerHeaderBytes());
     appendHead("\r\n");
-    appendHead(server_.XPBHeader());
+    appendHead(server_.XPBHeaderBytes());
     appendHead("\r\n");
     // The client is told when the connection ends after this reply (and hears its own "close" back).
     if (closeAfter_ && !extraHeaders.contains(QLatin1String("Connection:"), Qt::CaseInsensitive))

@@ -219,7 +219,7 @@ private:
 
     void sendError(std::int16_t status, bool headOnly = false);
     // Reports the response (event 2, 6) and starts its head: the status line and Date. Returns the date.
-    QString beginResponse(const QString& statusLine);
+    QByteArray beginResponse(const QString& statusLine);
     void sendErrorPage(const QString& statusText, bool headOnly);
     void sendDynamicResponse(std::int32_t status, const QString& statusText, const QString& mime,
                              const QString& extraHeaders);
@@ -261,6 +261,12 @@ private:
     // What a lingering close has thrown away so far.
     std::int64_t lingerDrained_ = 0;
     QTimer idleTimer_;
+    // When the wait under way runs out (Gossamer::Now), -1 for none; and when the timer fires if it
+    // runs. The timer is started again only when a wait must end sooner than it fires: every request
+    // moves the wait on, and re-arming a timer each time costs more than the request's own work.
+    std::int64_t idleDeadline_ = -1;
+    std::int64_t idleTimerDue_ = -1;
+    void idleTimeout();
     Waiting waiting_ = Waiting::Nothing;
     // The host's early reply, held until its delay has run out.
     QTimer replyDelay_;

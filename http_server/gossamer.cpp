@@ -49,6 +49,8 @@ Gossamer::Gossamer(StreamSocketFactory socketFactory)
     serverHeader_ = QStringLiteral("Server:") + QLatin1String(ProductName) + u'/' + version;
     xpbHeader_ =
         QStringLiteral("X-Powered-By:Brantwick/") + version + QStringLiteral(", ") + QLatin1String(PlatformTag);
+    serverHeaderBytes_ = cp1252::encode(serverHeader_);
+    xpbHeaderBytes_ = cp1252::encode(xpbHeader_);
     wskRequest_ = socketFactory_();
     StreamSocket::Events events;
     events.ConnectionRequest = [this](std::int32_t requestID) { wskRequest_ConnectionRequest(requestID); };
@@ -231,6 +233,7 @@ void Gossamer::SetServerHeader(const QString& HeaderValue) {
     if (State() != sck::Closed)
         fail(0xA70A, "Must be stopped to SetServerHeader");
     serverHeader_ = QStringLiteral("Server:") + HeaderValue;
+    serverHeaderBytes_ = cp1252::encode(serverHeader_);
 }
 
 void Gossamer::StartListening(std::int32_t Port, const QString& AdapterIP) {
@@ -392,6 +395,17 @@ QString Gossamer::UTCStringNow() {
     const qint64 second = utc.toSecsSinceEpoch();
     if (second != cachedSecond) {
         cached = httpDate(utc);
+        cachedSecond = second;
+    }
+    return cached;
+}
+
+QByteArray Gossamer::UTCBytesNow() {
+    static qint64 cachedSecond = -1;
+    static QByteArray cached;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != cachedSecond) {
+        cached = cp1252::encode(UTCStringNow());
         cachedSecond = second;
     }
     return cached;

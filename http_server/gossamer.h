@@ -151,6 +151,9 @@ public:
     void setVDir(const QString& Directory);
     QString VDirPath() const { return vDirPath_; }
     QString XPBHeader() const { return xpbHeader_; }
+    // The two as they go on the wire, encoded once rather than for every reply.
+    const QByteArray& ServerHeaderBytes() const { return serverHeaderBytes_; }
+    const QByteArray& XPBHeaderBytes() const { return xpbHeaderBytes_; }
 
     static QString EntityEncode(const QString& Text);
     static QString ExtensionToMIME(const QString& Extension);
@@ -172,6 +175,8 @@ public:
     static QString UTCString(const QDateTime& DateTime);
     // UTCString of the current time, formatted at most once a second.
     static QString UTCStringNow();
+    // The same as the bytes of a reply head.
+    static QByteArray UTCBytesNow();
 
     // The saved properties, read back (through the setters where they check) and written.
     using PropertyBag = QHash<QString, QVariant>;
@@ -325,6 +330,8 @@ private:
     std::deque<GossClient*> bodyWaiters_;
     QString xpbHeader_;
     QString serverHeader_;
+    QByteArray xpbHeaderBytes_;
+    QByteArray serverHeaderBytes_;
     QString vDir_;
     QString vDirPath_;
     int headTimeoutMs_ = DefaultTimeoutMs;

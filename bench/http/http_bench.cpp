@@ -3,13 +3,17 @@
 // threads on the other cores. Prints every figure with the load average of the machine, and the ratio
 // to nginx of each case (the best round of each side, so that a burst of other work does not decide it).
 //
-//   bench_http [--rounds N] [--seconds S] [--only keepalive|close] [--handler BIN]... [--program DIR]...
+//   bench_http [--rounds N] [--seconds S] [--only keepalive|program|close] [--handler BIN]... [--program DIR]...
 //              [--cores SERVER,NGINX,CLIENT,CLIENT...]
 //
 //   keepalive  1, 4 and 32 keep-alive connections posting 1 KiB to the benchmark's own handler (BIN,
 //              bench_http_handler of this build unless given: an embedded server whose host answers
 //              200 and keeps the connection); given more than once (another tree's, built by
 //              bench/http/handler_against.sh), each takes its turn
+//   program    keep-alive connections posting an authorised `POST /TEST` (the key header of a fresh
+//              installation, no body) to the real program started from DIR, as a load tool such as
+//              wrk does it: 1 and 4 connections from addresses of their own, 32 from one address and 32
+//              from four addresses (8 each); nginx answers the same requests with its 200
 //   close      1 and 4 connections, each request `GET /` with `Connection: close` on a connection of
 //              its own, and 32 such connections from one address (stations behind one gateway),
 //              against the real program started from DIR (VELLUMO_PROGRAM_DIR in the environment,
@@ -23,6 +27,7 @@
 // one-address case speaks from a loopback address of its own (127.0.0.2, .3, ...), as stations do.
 // Each measurement has a deadline and each server process is stopped by its id.
 #include "load_generator.h"
+#include "tests/support/peer_requests.h"
 #include "tests/support/program_process.h"
 
 #include <QCoreApplication>
@@ -216,6 +221,8 @@ struct Case {
     int connections;
     bool onProgram;          // the real program, else the benchmark's own handler
     bool oneAddress = false; // every connection from 127.0.0.1, else each from its own
+    int addresses = 0;       // with !oneAddress, the connections share this many addresses (0: one each)
+    bool test = false;       // an authorised keep-alive POST /TEST, else the case's usual request
 };
 
 struct Figure {
@@ -229,10 +236,14 @@ Figure measure(Server& server, const Case& c, double seconds, const std::vector<
     plan.connections = c.connections;
     plan.close = c.close;
     plan.ownAddresses = !c.oneAddress;
+    plan.addresses = c.addresses;
     plan.seconds = seconds;
     plan.cpus = clientCores;
     plan.threads = 4;
-    plan.payloads = {c.close ? getRequest("/", true) : postRequest("/MESSAGE", std::string(1024, 'm'))};
+    if (c.test)
+        plan.payloads = {test::authorisedPost("/TEST").toStdString()};
+    else
+        plan.payloads = {c.close ? getRequest("/", true) : postRequest("/MESSAGE", std::string(1024, 'm'))};
     // A refusal (403) is the real program's answer to GET; nginx says 200.
     plan.expectStatus = "HTTP/1.1 ";
     const Usage before = usageOf(server.pid());
@@ -283,7 +294,7 @@ int main(int argc, char** argv) {
                 cores.push_back(c.toInt());
             ++i;
         } else {
-            std::fprintf(stderr, "usage: bench_http [--rounds N] [--seconds S] [--only keepalive|close] "
+            std::fprintf(stderr, "usage: bench_http [--rounds N] [--seconds S] [--only keepalive|program|close] "
                                  "[--handler BIN]... [--program DIR]... [--cores SERVER,NGINX,CLIENT...]\n");
             return 2;
         }
@@ -296,9 +307,10 @@ int main(int argc, char** argv) {
     // Only the servers of the cases asked for are started.
     const bool keepAliveCases = only.isEmpty() || only == QLatin1String("keepalive");
     const bool closeCases = only.isEmpty() || only == QLatin1String("close");
+    const bool programCases = only.isEmpty() || only == QLatin1String("program");
     if (!keepAliveCases)
         handlers.clear();
-    if (!closeCases)
+    if (!closeCases && !programCases)
         programs.clear();
     if (cores.empty()) {
         const std::vector<int> allowed = bench::allowedCores();
@@ -326,6 +338,12 @@ int main(int argc, char** argv) {
     if (keepAliveCases) {
         for (int n : {1, 4, 32})
             cases.push_back({QStringLiteral("keep-alive x%1 handler").arg(n), false, n, false});
+    }
+    if (programCases) {
+        for (int n : {1, 4})
+            cases.push_back({QStringLiteral("keep-alive x%1 /TEST").arg(n), false, n, true, false, 0, true});
+        cases.push_back({QStringLiteral("keep-alive x32 /TEST 1 addr"), false, 32, true, true, 0, true});
+        cases.push_back({QStringLiteral("keep-alive x32 /TEST 4 addr"), false, 32, true, false, 4, true});
     }
     if (closeCases) {
         for (int n : {1, 4})

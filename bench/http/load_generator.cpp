@@ -168,9 +168,10 @@ private:
             // The port is picked at connect, for the whole address pair: many connections from one
             // address, one after another, do not run out of ports.
             ::setsockopt(c.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+            const std::size_t modulus = plan_.addresses > 0 ? static_cast<std::size_t>(plan_.addresses) : 250;
             sockaddr_in local{};
             local.sin_family = AF_INET;
-            local.sin_addr.s_addr = htonl((127u << 24) | static_cast<std::uint32_t>(2 + c.index % 250));
+            local.sin_addr.s_addr = htonl((127u << 24) | static_cast<std::uint32_t>(2 + c.index % modulus));
             ::bind(c.fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
         }
         sockaddr_in addr{};

@@ -24,6 +24,7 @@ struct LoadPlan {
     int connections = 1;
     bool close = false;        // one request per connection
     bool ownAddresses = true;  // connection i from 127.0.0.(2 + i % 250)
+    int addresses = 0;         // with ownAddresses, connection i from 127.0.0.(2 + i % addresses) when not 0
     double seconds = 3;        // how long to run, when Requests is 0
     std::int64_t requests = 0; // stop once this many responses came (0: run for seconds)
     double stallSeconds = 10;  // a request without progress this long fails

@@ -311,9 +311,12 @@ void TcpSocket::SetReading(bool reading) {
     readingOff_ = !reading;
     if (state_ != sck::Connected || !readNotifier_)
         return;
+    // Switched off lazily: the notifier stays on until it next fires, and onReadable then turns it
+    // off without reading. A server that stops reading for a moment on every request (a turn to
+    // wait for) and starts again before more bytes come costs the loop no wake-up either way.
     if (readingOff_)
-        readNotifier_->setEnabled(false);
-    else if (!raising_)
+        return;
+    if (!raising_)
         readNotifier_->setEnabled(true);
     else
         readPaused_ = true; // switched back on when the DataArrival under way returns
@@ -460,8 +463,7 @@ void TcpSocket::onReadable() {
         if (!self || generation != generation_)
             return;
         raising_ = false;
-        if (readingOff_ && readNotifier_)
-            readNotifier_->setEnabled(false); // told not to read while the event ran
+        // Told not to read while the event ran: the notifier goes off when it next fires.
     }
     if (peerClosed) {
         state_ = sck::Closing;
