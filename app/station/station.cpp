@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace vellumo {
 
@@ -332,9 +333,19 @@ void Station::StoreReceived(const PeerMessage& message, const QDateTime& receipt
     received_->moveLast();
 }
 
+// The server writes a reply once the request's handler has returned, so a show run from a timer runs
+// after that write. It runs a frame after it is asked for (and several asked for within that frame,
+// once): the display keeps up with what a person can see, and a peer sending message after message
+// does not find its next request waiting behind a show that runs each time its reply has left.
 void Station::ShowAfterReceipt() {
-    if (view_)
-        view_->ShowAfterReceipt();
+    if (receiptShowScheduled_)
+        return;
+    receiptShowScheduled_ = true;
+    QTimer::singleShot(ShowAfterMs, this, [this] {
+        receiptShowScheduled_ = false;
+        if (view_)
+            view_->ShowReceived();
+    });
 }
 
 } // namespace vellumo

@@ -57,8 +57,9 @@ public:
     // A peer's message was added to Recived; the recordset moves to it next (the viewer stands at
     // the newest message: AtEnd).
     virtual void ReceivedRowStored() = 0;
-    // Show the new row and bring the window to the front, once the reply to the peer has left.
-    virtual void ShowAfterReceipt() = 0;
+    // Show the newest row and bring the window to the front. The station calls it once the reply to
+    // the peer has left, at most once a frame however many messages came meanwhile.
+    virtual void ShowReceived() = 0;
     // The tray icon's mouse events (1 left, 2 right, 4 middle button); the tray is ready for the
     // view's pop-up menu when the right button comes up.
     virtual void f_cSystray_MouseDblClick(qint16 Button) = 0;
@@ -149,6 +150,9 @@ public:
     // ReceivedMessageSink: the row is stored here at once; the view shows it after the reply.
     void StoreReceived(const PeerMessage& message, const QDateTime& receiptDate) override;
     void ShowAfterReceipt() override;
+    // How long after a receipt the view shows it: a frame, so that the reply has left and several
+    // messages of one frame are shown once.
+    static constexpr int ShowAfterMs = 16;
 
 private:
     bool takeLock();
@@ -164,6 +168,8 @@ private:
     QStringList startReports_;
     QString storeReport_; // why the message database did not open; empty when it did
     bool storingReceived_ = false;
+    // A show of the received messages is on its way.
+    bool receiptShowScheduled_ = false;
     std::function<void(const QString&)> listeningNotice_;
     bool announced_ = false;
 

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vellumo {
@@ -298,27 +297,21 @@ void frmMain::ReceivedRowStored() {
     navigation_->AtEnd = true;
 }
 
-void frmMain::ShowAfterReceipt() {
-    // Several messages stored before the loop comes back are shown once: the newest.
-    if (receiptShowScheduled_)
+void frmMain::ShowReceived() {
+    // Several messages stored before the show are shown once: the newest.
+    if (rowShowPending_ && !navigation_->Asking())
+        showCurrentRow();
+    // A failure on the status line is old news once a message has come in (the station listens and is
+    // reached), unless senders are still out: their outcome is still to be told.
+    if (StatusBar1->foreColor() == kFailureColour && !state_.Slots.AnyBusy())
+        StatusBar1_SimpleText(QString(), 0, false);
+    if (OnWaylandOnly()) {
+        // A Wayland compositor gives the keyboard to a window that comes up, and cannot be asked to raise
+        // one: the message waits in the window, and a notification says it came.
+        announceArrival();
         return;
-    receiptShowScheduled_ = true;
-    afterReplyLeaves([this] {
-        receiptShowScheduled_ = false;
-        if (rowShowPending_ && !navigation_->Asking())
-            showCurrentRow();
-        // A failure on the status line is old news once a message has come in (the station listens and
-        // is reached), unless senders are still out: their outcome is still to be told.
-        if (StatusBar1->foreColor() == kFailureColour && !state_.Slots.AnyBusy())
-            StatusBar1_SimpleText(QString(), 0, false);
-        if (OnWaylandOnly()) {
-            // A Wayland compositor gives the keyboard to a window that comes up, and cannot be asked to
-            // raise one: the message waits in the window, and a notification says it came.
-            announceArrival();
-            return;
-        }
-        BringToFront(*this, state_.Settings.IsAlwaysOnTop);
-    });
+    }
+    BringToFront(*this, state_.Settings.IsAlwaysOnTop);
 }
 
 void frmMain::announceArrival() {
@@ -342,15 +335,6 @@ void frmMain::f_cSystray_BalloonClick() {
     if (isMinimized())
         showNormal();
     f_cSystray_MouseDblClick(1);
-}
-
-// The server writes a reply once the request's handler has returned, so a job run from a timer runs
-// after that write. The job runs a frame after it is asked for (and several asked for within that frame,
-// once): the display keeps up with what a person can see, and a peer sending message after message
-// does not find its next request waiting behind a show that runs each time its reply has left.
-void frmMain::afterReplyLeaves(std::function<void()> job) {
-    static constexpr int frameMs = 16;
-    QTimer::singleShot(frameMs, this, std::move(job));
 }
 
 } // namespace vellumo

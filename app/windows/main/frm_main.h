@@ -80,11 +80,10 @@ public:
     // reply to all: the stations of FROM and TO (RecipientsLine), each once, without the own one.
     static QString ReplyRecipients(const QString& from, const QString& to, const QString& ownName, bool toAll);
 
-    // StationView: a received row. The row is stored at once; showing it and bringing the window
-    // forward wait until the reply has left (afterReplyLeaves), so that the peer never waits for the
-    // display.
+    // StationView: a received row. The row is stored at once; the station asks for it to be shown, and
+    // the window brought forward, once the reply has left, so that the peer never waits for the display.
     void ReceivedRowStored() override;
-    void ShowAfterReceipt() override;
+    void ShowReceived() override;
     void f_cSystray_MouseDblClick(qint16 Button) override;
     void f_cSystray_MouseUp(qint16 Button) override;
     // A click on the notification of an arrived message shows that message; other balloons' clicks do
@@ -135,8 +134,6 @@ protected:
 private:
     // Steps 5 and 6 of the viewer: the row's fields, its content and its colour.
     void showCurrentRow();
-    // Runs job once the reply to the request being handled has left (see frm_main.cpp).
-    void afterReplyLeaves(std::function<void()> job);
     void buildWindow();
     void buildToolbar();
     void buildMenus();
@@ -183,7 +180,6 @@ private:
     bool unloaded_ = false;
     // A receipt moves the recordset while it stores; the row is shown once the reply has left.
     bool rowShowPending_ = false;
-    bool receiptShowScheduled_ = false;
     // The last balloon told of an arrived message.
     bool arrivalBalloon_ = false;
 
