@@ -387,25 +387,19 @@ QString Gossamer::UTCString(const QDateTime& DateTime) {
 }
 
 QString Gossamer::UTCStringNow() {
-    // Now is read from the UTC clock: through local time and back, a zone that changed within the
-    // second would give a local time of one zone taken back with the offset of another.
-    static qint64 cachedSecond = -1;
-    static QString cached;
-    const QDateTime utc = QDateTime::currentDateTimeUtc();
-    const qint64 second = utc.toSecsSinceEpoch();
-    if (second != cachedSecond) {
-        cached = httpDate(utc);
-        cachedSecond = second;
-    }
-    return cached;
+    return QString::fromLatin1(UTCBytesNow());
 }
 
 QByteArray Gossamer::UTCBytesNow() {
+    // Now is read from the UTC clock: through local time and back, a zone that changed within the
+    // second would give a local time of one zone taken back with the offset of another. The date is
+    // made once a second, as bytes, the form every reply head takes.
     static qint64 cachedSecond = -1;
     static QByteArray cached;
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const qint64 second = utc.toSecsSinceEpoch();
     if (second != cachedSecond) {
-        cached = cp1252::encode(UTCStringNow());
+        cached = httpDate(utc).toLatin1();
         cachedSecond = second;
     }
     return cached;
